@@ -1,1 +1,36 @@
-int main() { return 0; }
+// quillstart: hands a mailto link to the main program through the shared
+// settings file, then brings the main window forward or starts the program.
+
+#include "launcher/handover.h"
+#include "launcher/inifile.h"
+#include "launcher/startprogram.h"
+#include "launcher/x11window.h"
+
+#include <string>
+
+namespace qm::launcher {
+
+// The hand-over, from the text the command line put into MailtoBuffer.
+void FormCreate(const std::string &mailtoBuffer)
+{
+    const std::string ini = SettingsFilePath();
+    WritePrivateProfileString("Settings", "mailto", HandoverText(mailtoBuffer), ini);
+    if (ShowMainWindowMaximized())
+        return;
+    // The folder may hold any byte of the code page; the file system wants UTF-8.
+    const std::string mainDir = GetPrivateProfileString("Locations", "main dir", "", 256, ini);
+    StartDetachedMaximized(AnsiToUtf8(mainDir) + "quillmain", "mailto");
+}
+
+} // namespace qm::launcher
+
+int main(int argc, char **argv)
+{
+    try {
+        qm::launcher::FormCreate(
+            qm::launcher::MailtoBufferText(qm::launcher::CommandLineText(argc, argv)));
+    } catch (...) {
+        // Nothing is reported; the launcher always ends with 0.
+    }
+    return 0;
+}

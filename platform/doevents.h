@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+class QObject;
+
 namespace qm {
 
 // Lets pending window messages run: timers, browser events queued for the
@@ -9,5 +13,21 @@ void DoEvents();
 // True while some handler is waiting inside a browser call; events that the
 // browser layer raises meanwhile are queued until the next DoEvents().
 bool InsideBrowserCall();
+
+// Runs fn from the event loop once no browser call is waiting (at the next
+// DoEvents() or when the running handler returns), in the order posted.
+// Dropped when context is destroyed first. Exceptions thrown by fn are caught
+// and logged. Used by the browser layer and qm::Timer.
+void PostToProgram(QObject *context, std::function<void()> fn);
+
+// Marks a browser call in progress for its lifetime (nests).
+class BrowserCallScope
+{
+public:
+    BrowserCallScope();
+    ~BrowserCallScope();
+    BrowserCallScope(const BrowserCallScope &) = delete;
+    BrowserCallScope &operator=(const BrowserCallScope &) = delete;
+};
 
 } // namespace qm

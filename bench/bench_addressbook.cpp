@@ -1,0 +1,106 @@
+// Opens, sorts and saves a 50,000-entry address book in a real grid and sets
+// the times beside reading the same file into memory with a plain loop.
+#include "platform/flexgrid.h"
+#include "platform/textfile.h"
+#include "stores/addressbook.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+using namespace qm;
+
+namespace {
+
+constexpr int kEntries = 50000;
+constexpr int kRuns = 5;
+
+QByteArray makeBook()
+{
+    static const char *first[] = {"Ann", "bob", "Carl", "dora", "Eve", "Frank", "greta", "Hugo"};
+    static const char *last[] = {"Lee", "miller", "O'Neil", "Smith, Jr", "zhang", "Brown"};
+    QByteArray bytes = "\"Email\",\"First Name\",\"Last Name\",\"Phone\",\"City\",\"\"\r\n";
+    unsigned seed = 12345;
+    for (int i = 0; i < kEntries; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const char *f = first[(seed >> 8) % 8];
+        const char *l = last[(seed >> 12) % 6];
+        bytes += QStringLiteral("\"%1.%2%3@example.org\",\"%1\",\"%2\",\"+1 555 %3\",\"Springfield\",\"\"\r\n")
+                     .arg(QLatin1String(f), QLatin1String(l))
+                     .arg(seed % 100000)
+                     .toLatin1();
+    }
+    return bytes;
+}
+
+// Best of several runs, in milliseconds.
+double best(const std::function<void()> &work)
+{
+    double ms = 1e9;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        ms = std::min(ms, t.nsecsElapsed() / 1e6);
+    }
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.csv");
+    if (!writeFileAtomic(path, makeBook()))
+        return 1;
+
+    const double plain = best([&] {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        QByteArrayList lines;
+        while (!f.atEnd())
+            lines.append(f.readLine());
+    });
+
+    FlexGrid grid;
+    grid.setFixedRows(1);
+    grid.resize(400, 600);
+    grid.show();
+    app.processEvents();
+
+    const double open = best([&] {
+        AddressBookData book;
+        if (!readAddressBook(path, &book))
+            return;
+        resetGridForBook(&grid);
+        fillGridFromBook(&grid, book);
+        app.processEvents();
+    });
+
+    const double sort = best([&] {
+        grid.setCol(1);
+        grid.Sort(FlexGrid::SortAscending);
+        grid.Sort(FlexGrid::SortDescending);
+        app.processEvents();
+    }) / 2;
+
+    const QString saved = dir.filePath("saved.csv");
+    const double save = best([&] { writeAddressBook(saved, grid.cells(), 0, grid.TextMatrix(0, 0)); });
+
+    std::printf("address book of %d entries (%lld bytes)\n", kEntries, QFile(path).size());
+    std::printf("  plain read loop   %8.2f ms\n", plain);
+    std::printf("  open into grid    %8.2f ms  (%.1fx the plain read, aim 3x)\n", open, open / plain);
+    std::printf("  sort one column   %8.2f ms  (aim 200 ms)\n", sort);
+    std::printf("  save              %8.2f ms  (%.1fx the plain read, aim 3x)\n", save, save / plain);
+    std::printf("  rows in grid      %d, columns %d\n", grid.Rows(), grid.Cols());
+    return 0;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace qm::launcher {
+
+// Set in the started program's environment: show the main window maximised.
+inline constexpr char kStartMaximizedVariable[] = "QM_START_MAXIMIZED";
+
+// Starts program (a bare name is searched in PATH) with the one argument arg,
+// by argv and never through a shell, in its own session with stdin, stdout and
+// stderr on /dev/null, and kStartMaximizedVariable=1 in its environment.
+// Returns at once; false when it could not be started.
+bool StartDetachedMaximized(const std::string &program, const std::string &arg);
+
+} // namespace qm::launcher

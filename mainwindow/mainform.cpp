@@ -1,0 +1,633 @@
+#include "mainwindow/mainform.h"
+
+#include "mainwindow/splitterhandle.h"
+#include "platform/controls.h"
+#include "platform/flexgrid.h"
+#include "platform/timer.h"
+#include "platform/twips.h"
+#include "platform/webbrowser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace qm {
+
+namespace {
+
+template <typename W>
+W *place(W *w, int left, int top, int width, int height)
+{
+    setTwGeometry(w, left, top, width, height);
+    return w;
+}
+
+QPushButton *button(QWidget *parent, const QString &caption, const char *name)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QLabel *label(QWidget *parent, const QString &text, const char *name)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QGroupBox *frame(QWidget *parent, const QString &title, const char *name)
+{
+    auto *f = new QGroupBox(title, parent);
+    f->setObjectName(QString::fromLatin1(name));
+    return f;
+}
+
+template <typename W>
+W *named(W *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    w->setFocusPolicy(Qt::ClickFocus);
+    return w;
+}
+
+} // namespace
+
+MainForm::MainForm(const QStringList &commandLine, QWidget *parent)
+    : QMainWindow(parent), command_line(commandLine)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    // How the launcher tells this window from message boxes with the same title.
+    setWindowRole(QStringLiteral("quillmate-main"));
+    // The client area at design time: 10260 x 8310 twips.
+    resize(twipsToPx(10260), twipsToPx(8310));
+    buildControls();
+    buildToolbars();
+    buildMenus();
+    connectHandlers();
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::buildControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    QWidget *w = client;
+
+    // Top: the browser toolbar with the address bar in its placeholder.
+    Toolbar1 = new QToolBar(w);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    place(Toolbar1, 0, 0, 10260, 360);
+    auto *holder = new QWidget(Toolbar1);
+    holder->setFixedWidth(twipsToPx(8000));
+    Text1 = named(new QLineEdit(QStringLiteral("Address:"), holder), "Text1");
+    Text1->setReadOnly(true);
+    Text1->setFrame(false);
+    Text1->setFocusPolicy(Qt::NoFocus);
+    Text1->setStyleSheet(QStringLiteral("background: palette(button);"));
+    place(Text1, 60, 60, 700, 255);
+    AddressCombo = named(new ComboBox(holder), "AddressCombo");
+    AddressCombo->setEditable(true);
+    AddressCombo->setFocusPolicy(Qt::StrongFocus);
+    place(AddressCombo, 780, 15, 7180, 315);
+    AddressCombo->AddItem(QString::fromLatin1(kYahooStartPage));
+    AddressCombo->AddItem(QString::fromLatin1(kHotmailStartPage));
+    Toolbar1->addWidget(holder);
+
+    TabStrip2 = named(new TabStrip(w), "TabStrip2");
+    TabStrip2->addTab(QStringLiteral("Inbox/Login"));
+    TabStrip2->addTab(QStringLiteral("Compose"));
+    TabStrip2->addTab(QStringLiteral("Saved Message Folders (local)"));
+    TabStrip2->addTab(QStringLiteral("Calendar"));
+    TabStrip2->addTab(QStringLiteral("Settings"));
+    TabStrip2->setExpanding(false);
+    TabStrip2->setDrawBase(true);
+    place(TabStrip2, 3600, 480, 6600, 7320);
+
+    // Tab pages.
+    WebBrowser1 = named(new WebBrowser(w), "WebBrowser1");
+    place(WebBrowser1, 3650, 830, 6500, 6880);
+    WebBrowser3 = named(new WebBrowser(w), "WebBrowser3");
+    place(WebBrowser3, 3650, 840, 6500, 6880);
+
+    Picture3 = named(new QFrame(w), "Picture3");
+    place(Picture3, 3650, 840, 6500, 3000);
+    Picture3->hide();
+    Label2 = label(Picture3, QStringLiteral("  Folders"), "Label2");
+    place(Label2, 60, 0, 1815, 240);
+    ComboFolders2 = named(new ListBox(Picture3), "ComboFolders2");
+    ComboFolders2->setAcceptDrops(true);
+    place(ComboFolders2, 60, 240, 1815, 1935);
+    CommandAddFolder = button(Picture3, QStringLiteral("New &Folder..."), "CommandAddFolder");
+    place(CommandAddFolder, 60, 2220, 1815, 300);
+    RemoveFolder = button(Picture3, QStringLiteral("Mana&ge Folders..."), "RemoveFolder");
+    place(RemoveFolder, 60, 2550, 1815, 300);
+    ListMsg = named(new QTreeWidget(Picture3), "ListMsg");
+    ListMsg->setRootIsDecorated(false);
+    ListMsg->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListMsg->setColumnCount(0);
+    ListMsg->setHeaderHidden(false);
+    place(ListMsg, 1915, 0, 4585, 2835);
+    ListMsg->hide();
+
+    Picture2 = named(new QFrame(w), "Picture2");
+    place(Picture2, 3650, 3960, 6500, 615);
+    CommandReplyText = button(Picture2, QStringLiteral("&Reply (with original text)"), "CommandReplyText");
+    place(CommandReplyText, 60, 60, 2100, 255);
+    CommandReplyNoText = button(Picture2, QStringLiteral("Reply (&blank)"), "CommandReplyNoText");
+    place(CommandReplyNoText, 2200, 60, 1300, 255);
+    CommandSendAgain = button(Picture2, QStringLiteral("Send &Again"), "CommandSendAgain");
+    place(CommandSendAgain, 3540, 60, 1100, 255);
+    CommandForward = button(Picture2, QStringLiteral("For&ward"), "CommandForward");
+    place(CommandForward, 60, 330, 1000, 255);
+    CommandDelete = button(Picture2, QStringLiteral("&Delete"), "CommandDelete");
+    place(CommandDelete, 1100, 330, 1000, 255);
+    CommandMove = button(Picture2, QStringLiteral("&Move to:"), "CommandMove");
+    place(CommandMove, 2200, 330, 1000, 255);
+    ComboFolders4 = named(new ComboBox(Picture2), "ComboFolders4");
+    place(ComboFolders4, 3240, 330, 1800, 255);
+    ComboFolders4->AddItem(QStringLiteral("Saved"));
+    for (QPushButton *b : {CommandReplyText, CommandReplyNoText, CommandSendAgain, CommandForward,
+                           CommandDelete, CommandMove})
+        b->setEnabled(false);
+
+    WebBrowser2 = named(new WebBrowser(w), "WebBrowser2");
+    WebBrowser2->setPreviewMode(true);
+    place(WebBrowser2, 3650, 4680, 6500, 3000);
+    WebBrowser2->hide();
+    WebBrowser4 = named(new WebBrowser(w), "WebBrowser4");
+    place(WebBrowser4, 3650, 840, 6500, 6880);
+    WebBrowser4->hide();
+
+    // Settings page.
+    PictureSettings = named(new QFrame(w), "PictureSettings");
+    place(PictureSettings, 3650, 840, 6500, 6880);
+    PictureSettings->hide();
+    QWidget *ps = PictureSettings;
+    Frame4 = frame(ps, QStringLiteral("Inbox Management/Spam Settings"), "Frame4");
+    place(Frame4, 120, 120, 6200, 1500);
+    CheckSpamUnread = named(new CheckBox(Frame4), "CheckSpamUnread");
+    CheckSpamUnread->setText(QStringLiteral("\"Check Spam\" checks &only unread messages"));
+    place(CheckSpamUnread, 120, 300, 5800, 255);
+    CheckNonEnglish = named(new CheckBox(Frame4), "CheckNonEnglish");
+    CheckNonEnglish->setText(
+        QStringLiteral("\"Check Spam\" checks messages with multiple non-&English characters"));
+    place(CheckNonEnglish, 120, 600, 5800, 255);
+    Command7 = button(Frame4, QStringLiteral("Edit Spam &Keywords"), "Command7");
+    place(Command7, 120, 960, 2000, 330);
+    Label6 = label(Frame4, QStringLiteral("\"Check Unread\" checks:"), "Label6");
+    place(Label6, 2300, 1000, 1500, 255);
+    Label6->hide();
+    ComboUnread = named(new ComboBox(Frame4), "ComboUnread");
+    for (const char *item : {"All Unread Messages", "First 5 Unread Messages", "First 10 Unread Messages",
+                             "First 15 Unread Messages", "First 20 Unread Messages"})
+        ComboUnread->AddItem(QString::fromLatin1(item));
+    place(ComboUnread, 3850, 960, 2200, 315);
+    ComboUnread->hide();
+
+    Frame5 = frame(ps, QStringLiteral("Options"), "Frame5");
+    place(Frame5, 120, 1740, 6200, 2300);
+    Label7 = label(Frame5, QStringLiteral("Default Folder for Saving Messages:"), "Label7");
+    place(Label7, 120, 300, 2800, 255);
+    ComboFolders3 = named(new ComboBox(Frame5), "ComboFolders3");
+    ComboFolders3->AddItem(QStringLiteral("Saved"));
+    place(ComboFolders3, 3000, 270, 2400, 315);
+    Label8 = label(Frame5, QStringLiteral("Default Email Template:"), "Label8");
+    place(Label8, 120, 660, 2800, 255);
+    ComboTemplate2 = named(new ComboBox(Frame5, true), "ComboTemplate2");
+    ComboTemplate2->AddItem(QStringLiteral("Saved"));
+    place(ComboTemplate2, 3000, 630, 2400, 315);
+    CheckGotoInbox = named(new CheckBox(Frame5), "CheckGotoInbox");
+    CheckGotoInbox->setText(
+        QStringLiteral("Go d&irectly to inbox after login (bypass mail home page)"));
+    place(CheckGotoInbox, 120, 1050, 5800, 255);
+    CheckEmail = named(new CheckBox(Frame5), "CheckEmail");
+    CheckEmail->setText(QStringLiteral("Show &Email Address Palette on Startup"));
+    place(CheckEmail, 120, 1380, 5800, 255);
+    CommandDefBrowser = button(
+        Frame5, QStringLiteral("Set Quillmate as your Default E-mail Program (for mailto links)"),
+        "CommandDefBrowser");
+    place(CommandDefBrowser, 120, 1750, 5800, 360);
+
+    Frame6 = frame(ps, QStringLiteral("Start Page"), "Frame6");
+    place(Frame6, 120, 4160, 6200, 1200);
+    OptionY = named(new OptionButton(Frame6), "OptionY");
+    OptionY->setText(QStringLiteral("&Yahoo Mail:"));
+    place(OptionY, 120, 300, 1600, 255);
+    TextYahoo = named(new TextBox(Frame6), "TextYahoo");
+    TextYahoo->setText(QString::fromLatin1(kYahooStartPage));
+    place(TextYahoo, 1800, 270, 4200, 315);
+    OptionH = named(new OptionButton(Frame6), "OptionH");
+    OptionH->setText(QStringLiteral("MSN &Hotmail"));
+    place(OptionH, 120, 720, 1600, 255);
+    TextHotmail = named(new TextBox(Frame6), "TextHotmail");
+    TextHotmail->setText(QString::fromLatin1(kHotmailStartPage));
+    place(TextHotmail, 1800, 690, 4200, 315);
+    OptionY->setValue(true);
+    SpamClose = button(ps, QStringLiteral("Close"), "SpamClose");
+    place(SpamClose, 120, 6300, 1200, 360);
+    SpamClose->hide();
+
+    TextSpam = named(new TextArea(w), "TextSpam");
+    TextSpam->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont spamFont(QStringLiteral("Sans Serif"));
+    spamFont.setPointSizeF(9.75);
+    TextSpam->setFont(spamFont);
+    place(TextSpam, 3680, 960, 6440, 6255);
+    TextSpam->hide();
+
+    // The address-book pane.
+    TabStrip1 = named(new QFrame(w), "TabStrip1");
+    place(TabStrip1, 5, 840, 3495, 6960);
+    QWidget *pane = TabStrip1;
+    Toolbar2 = new QToolBar(pane);
+    Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
+    Toolbar2->setMovable(false);
+    Toolbar2->setIconSize(QSize(16, 16));
+    place(Toolbar2, 0, 0, 3800, 330);
+    LabelEdit = label(pane, QString(), "LabelEdit");
+    place(LabelEdit, 60, 360, 3300, 240);
+    TextEdit = named(new TextBox(pane), "TextEdit");
+    place(TextEdit, 60, 600, 3300, 285);
+    Label9 = label(pane, QStringLiteral("Loading addresses..."), "Label9");
+    place(Label9, 60, 1100, 3300, 255);
+
+    Frame1 = frame(pane, QStringLiteral("Inbox Management"), "Frame1");
+    place(Frame1, 60, 3200, 3360, 700);
+    Command2 = button(Frame1, QStringLiteral("Check S&pam"), "Command2");
+    place(Command2, 120, 270, 1500, 330);
+    Command1 = button(Frame1, QStringLiteral("Check &Unread"), "Command1");
+    place(Command1, 1740, 270, 1500, 330);
+
+    Frame2 = frame(pane, QStringLiteral("Save Messages Locally"), "Frame2");
+    place(Frame2, 60, 3960, 3360, 1500);
+    Label3 = label(Frame2, QStringLiteral("Folder:"), "Label3");
+    place(Label3, 120, 300, 600, 255);
+    ComboFolders = named(new ComboBox(Frame2, true), "ComboFolders");
+    ComboFolders->AddItem(QStringLiteral("Saved"));
+    place(ComboFolders, 720, 270, 1800, 315);
+    Command6 = button(Frame2, QString(), "Command6");
+    Command6->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    place(Command6, 2580, 270, 360, 315);
+    GetBody = button(Frame2, QStringLiteral("&Save Msg <<"), "GetBody");
+    place(GetBody, 120, 660, 1500, 330);
+    LabelSaved = label(Frame2, QStringLiteral("Message Saved"), "LabelSaved");
+    QFont bold = LabelSaved->font();
+    bold.setBold(true);
+    LabelSaved->setFont(bold);
+    LabelSaved->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(LabelSaved, 1700, 690, 1500, 255);
+    LabelSaved->hide();
+    CheckSaveSent = named(new CheckBox(Frame2), "CheckSaveSent");
+    CheckSaveSent->setText(QStringLiteral("S&ave Sent Messages"));
+    place(CheckSaveSent, 120, 1080, 3000, 255);
+
+    Frame3 = frame(pane, QStringLiteral("Compose"), "Frame3");
+    place(Frame3, 60, 5520, 3360, 1100);
+    ComboTemplate = named(new ComboBox(Frame3), "ComboTemplate");
+    ComboTemplate->AddItem(QStringLiteral("Saved"));
+    place(ComboTemplate, 120, 270, 1800, 315);
+    Command4 = button(Frame3, QStringLiteral("Use &Template >>"), "Command4");
+    place(Command4, 1980, 270, 1300, 315);
+    CommandTemplate = button(Frame3, QStringLiteral("&New/Edit..."), "CommandTemplate");
+    place(CommandTemplate, 120, 660, 1500, 315);
+    Command5 = button(Frame3, QStringLiteral("&Mail Merge..."), "Command5");
+    place(Command5, 1740, 660, 1500, 315);
+
+    // Beside the pane.
+    LabelBkName = label(w, QStringLiteral(" Address Book:"), "LabelBkName");
+    place(LabelBkName, 0, 555, 3500, 300);
+    CommandHide = button(w, QStringLiteral("X"), "CommandHide");
+    place(CommandHide, 3220, 590, 255, 255);
+    MSFlexGrid1 = named(new FlexGrid(w), "MSFlexGrid1");
+    MSFlexGrid1->setRows(2);
+    MSFlexGrid1->setFixedRows(1);
+    MSFlexGrid1->setCols(20);
+    place(MSFlexGrid1, 55, 1800, 3395, 2175);
+    CommandShowAddress = button(w, QStringLiteral("> ").repeated(16), "CommandShowAddress");
+    CommandShowAddress->setToolTip(QStringLiteral("Show Address Book Panel"));
+    place(CommandShowAddress, 0, 1320, 240, 5000);
+    CommandShowAddress->hide();
+    CommandTo = button(w, QStringLiteral("To"), "CommandTo");
+    QFont toFont = CommandTo->font();
+    toFont.setBold(true);
+    CommandTo->setFont(toFont);
+    CommandTo->setToolTip(QStringLiteral("Show Email Address Palette"));
+    place(CommandTo, 0, 840, 255, 495);
+    CommandTo->hide();
+    imgSplitter = new SplitterHandle(w);
+    imgSplitter->setObjectName(QStringLiteral("imgSplitter"));
+    place(imgSplitter, 3500, 830, 150, 6880);
+    picSplitter = named(new QFrame(w), "picSplitter");
+    picSplitter->setStyleSheet(QStringLiteral("background: rgb(128,128,128);"));
+    place(picSplitter, 3480, 830, 75, 6880);
+    picSplitter->hide();
+
+    // Bottom.
+    StatusBar1 = named(new QFrame(w), "StatusBar1");
+    StatusBar1->setFrameShape(QFrame::StyledPanel);
+    place(StatusBar1, 0, 8310 - 255, 10260, 255);
+    const int panelWidths[4] = {1500, 1440, 7000, 16441};
+    int left = 0;
+    for (int i = 0; i < 4; ++i) {
+        auto *p = new QLabel(StatusBar1);
+        p->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+        p->setFrameShape(QFrame::Panel);
+        p->setFrameShadow(QFrame::Sunken);
+        place(p, left, 0, panelWidths[i], 255);
+        left += panelWidths[i];
+        StatusPanels[size_t(i)] = p;
+    }
+    Progress1 = named(new QProgressBar(w), "Progress1");
+    Progress1->setRange(0, 100);
+    Progress1->setTextVisible(false);
+    place(Progress1, 9120, 8310 - 225, 1695, 230);
+
+    PictureWait = named(new QFrame(w), "PictureWait");
+    PictureWait->setFrameShape(QFrame::Box);
+    PictureWait->setAutoFillBackground(true);
+    place(PictureWait, 5000, 3000, 3000, 1200);
+    PictureWait->hide();
+    Label4 = label(PictureWait, QStringLiteral("Please wait..."), "Label4");
+    QFont waitFont = Label4->font();
+    waitFont.setBold(true);
+    waitFont.setPointSize(12);
+    Label4->setFont(waitFont);
+    place(Label4, 300, 200, 2400, 400);
+    CommandCancelWait = button(PictureWait, QStringLiteral("Cancel"), "CommandCancelWait");
+    place(CommandCancelWait, 900, 700, 1200, 360);
+
+    Timer2 = new Timer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(1000);
+    Timer2->setEnabled(false);
+
+    // The window discards Tab before any control sees it.
+    qApp->installEventFilter(this);
+}
+
+void MainForm::buildToolbars()
+{
+    struct Button
+    {
+        const char *key;
+        const char *tip;
+        QStyle::StandardPixmap icon;
+    };
+    const Button browserButtons[] = {
+        {"go", "Go", QStyle::SP_CommandLink},
+        {nullptr, nullptr, QStyle::SP_CustomBase},
+        {"back", "Go Back", QStyle::SP_ArrowBack},
+        {"forward", "Go Forward", QStyle::SP_ArrowForward},
+        {"refresh", "Refresh", QStyle::SP_BrowserReload},
+        {"stop", "Stop", QStyle::SP_BrowserStop},
+        {nullptr, nullptr, QStyle::SP_CustomBase},
+        {"yahoo", "Go to Yahoo Mail", QStyle::SP_DriveNetIcon},
+        {"hotmail", "Go to Hotmail", QStyle::SP_DriveNetIcon},
+        {nullptr, nullptr, QStyle::SP_CustomBase},
+        {"help", "Quillmate Help", QStyle::SP_DialogHelpButton},
+    };
+    for (const Button &b : browserButtons) {
+        if (!b.key) {
+            Toolbar1->addSeparator();
+            continue;
+        }
+        const QString key = QString::fromLatin1(b.key);
+        QAction *a = Toolbar1->addAction(style()->standardIcon(b.icon), key);
+        a->setToolTip(QString::fromLatin1(b.tip));
+        a->setObjectName(QStringLiteral("Toolbar1_") + key);
+        connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        m_toolbar1.insert(key, a);
+    }
+
+    const Button bookButtons[] = {
+        {"new", "New Address Book", QStyle::SP_FileIcon},
+        {"open", "Open Address Book/List", QStyle::SP_DialogOpenButton},
+        {"add", "Add blank address", QStyle::SP_FileDialogNewFolder},
+        {"remove", "Remove address", QStyle::SP_TrashIcon},
+        {"find", "Find in address book", QStyle::SP_FileDialogContentsView},
+        {"addmsg", "Add address from current message", QStyle::SP_FileDialogDetailedView},
+        {"setto", "Insert address into To field", QStyle::SP_ArrowRight},
+        {"setcc", "Insert address into Cc field", QStyle::SP_ArrowRight},
+        {"setbcc", "Insert address into Bcc field", QStyle::SP_ArrowRight},
+        {"expand", "Expand Address Book", QStyle::SP_TitleBarMaxButton},
+    };
+    for (const Button &b : bookButtons) {
+        const QString key = QString::fromLatin1(b.key);
+        QAction *a = Toolbar2->addAction(style()->standardIcon(b.icon), key);
+        a->setToolTip(QString::fromLatin1(b.tip));
+        a->setObjectName(QStringLiteral("Toolbar2_") + key);
+        connect(a, &QAction::triggered, this, [this, key] { Toolbar2_ButtonClick(key); });
+        m_toolbar2.insert(key, a);
+    }
+}
+
+void MainForm::buildMenus()
+{
+    struct Item
+    {
+        const char *name; // nullptr: separator
+        const char *caption;
+        const char *shortcut;
+        void (MainForm::*handler)();
+    };
+    auto addMenu = [this](const QString &title, const char *menuName, std::initializer_list<Item> items) {
+        QMenu *menu = menuBar()->addMenu(title);
+        menu->setObjectName(QString::fromLatin1(menuName));
+        for (const Item &it : items) {
+            if (!it.caption) {
+                QAction *sep = menu->addSeparator();
+                sep->setObjectName(QString::fromLatin1(it.name));
+                continue;
+            }
+            QAction *a = menu->addAction(QString::fromUtf8(it.caption));
+            const QString name = QString::fromLatin1(it.name);
+            a->setObjectName(name);
+            if (it.shortcut)
+                a->setShortcut(QKeySequence(QString::fromLatin1(it.shortcut)));
+            a->setShortcutContext(Qt::WindowShortcut);
+            auto handler = it.handler;
+            if (handler)
+                connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+            m_menu.insert(name, a);
+        }
+    };
+
+    addMenu(QStringLiteral("&File"), "File",
+            {{"FileNewProject", "&New Address Book", nullptr, &MainForm::FileNewProject_Click},
+             {"FileNewSep1", nullptr, nullptr, nullptr},
+             {"OpenProject", "&Open Address Book", nullptr, &MainForm::OpenProject_Click},
+             {"fileopensep", nullptr, nullptr, nullptr},
+             {"Import", "&Import Addresses", nullptr, &MainForm::Import_Click},
+             {"exitsep", nullptr, nullptr, nullptr},
+             {"exit", "&Exit", nullptr, &MainForm::exit_Click}});
+    addMenu(QStringLiteral("&Address Book"), "View",
+            {{"newaddress", "&Add New Address", "Ctrl+I", &MainForm::newaddress_Click},
+             {"deleteadd", "&Delete Address", "Ctrl+D", &MainForm::deleteadd_Click},
+             {"addfrommsg", "Add Address from &Message", "Ctrl+M", &MainForm::addfrommsg_Click},
+             {"sepxxd", nullptr, nullptr, nullptr},
+             {"findaddress", "&Find Address...", "Ctrl+G", &MainForm::findaddress_Click},
+             {"Viewsub", nullptr, nullptr, nullptr},
+             {"inserto", "Insert into &To field", "Ctrl+T", &MainForm::inserto_Click},
+             {"insertcc", "Insert into &Cc field", nullptr, &MainForm::insertcc_Click},
+             {"insertbcc", "Insert into &Bcc field", nullptr, &MainForm::insertbcc_Click},
+             {"sepsee", nullptr, nullptr, nullptr},
+             {"expandpane", "&Expand Address Book for Editing", nullptr, &MainForm::expandpane_Click},
+             {"hidepane", "&Hide Address Book Pane", "Ctrl+H", &MainForm::hidepane_Click}});
+    {
+        // The check mark is the expanded state, set by the handler alone: undo
+        // the toggle that the menu makes before the handler runs.
+        QAction *expand = menuItem(QStringLiteral("expandpane"));
+        expand->setCheckable(true);
+        disconnect(expand, &QAction::triggered, this, nullptr);
+        connect(expand, &QAction::triggered, this, [this, expand] {
+            expand->setChecked(!expand->isChecked());
+            expandpane_Click();
+        });
+    }
+    addMenu(QStringLiteral("&Tools"), "insert",
+            {{"checkspam", "&Check Spam Messages", "F4", &MainForm::checkspam_Click},
+             {"checkunread", "C&heck Unread Messages", "Ctrl+U", &MainForm::checkunread_Click},
+             {"checkgroup", "Check &Group of Messages", "F2", &MainForm::checkgroup_Click},
+             {"uncheckall", "&Uncheck All Messages", "F3", &MainForm::uncheckall_Click},
+             {"sepsdfd", nullptr, nullptr, nullptr},
+             {"savemsg", "&Save Current Message", "Ctrl+R", &MainForm::savemsg_Click},
+             {"sepdfdsfd", nullptr, nullptr, nullptr},
+             {"editttemplate", "&Insert/Edit Email Template...", "Ctrl+J", &MainForm::editttemplate_Click},
+             {"sesdfsdf", nullptr, nullptr, nullptr},
+             {"mailmerge", "&Mail Merge...", nullptr, &MainForm::mailmerge_Click},
+             {"sepsdfds", nullptr, nullptr, nullptr},
+             {"emailaddress", "Email Address Palette...", "Ctrl+E", &MainForm::emailaddress_Click}});
+    addMenu(QStringLiteral("&Help"), "help",
+            {{"helpcontents", "&Contents...", nullptr, &MainForm::helpcontents_Click},
+             {"sep99", nullptr, nullptr, nullptr},
+             {"AboutVBEdit", "&About Quillmate...", nullptr, &MainForm::AboutVBEdit_Click}});
+}
+
+void MainForm::connectHandlers()
+{
+    connect(TabStrip2, &TabStrip::Click, this, &MainForm::TabStrip2_Click);
+    connect(AddressCombo, &ComboBox::Click, this, &MainForm::AddressCombo_Click);
+    connect(Command7, &QPushButton::clicked, this, &MainForm::Command7_Click);
+    connect(SpamClose, &QPushButton::clicked, this, &MainForm::SpamClose_Click);
+    connect(CommandDefBrowser, &QPushButton::clicked, this, &MainForm::CommandDefBrowser_Click);
+    connect(CommandHide, &QPushButton::clicked, this, &MainForm::CommandHide_Click);
+    connect(CommandShowAddress, &QPushButton::clicked, this, &MainForm::CommandShowAddress_Click);
+    connect(imgSplitter, &SplitterHandle::MouseDown, this, &MainForm::imgSplitter_MouseDown);
+    connect(imgSplitter, &SplitterHandle::MouseMove, this, &MainForm::imgSplitter_MouseMove);
+    connect(imgSplitter, &SplitterHandle::MouseUp, this, &MainForm::imgSplitter_MouseUp);
+    connect(Timer2, &Timer::timeout, this, &MainForm::Timer2_Timer);
+
+    connect(WebBrowser1, &WebBrowser::BeforeNavigate2, this, &MainForm::WebBrowser1_BeforeNavigate2);
+    connect(WebBrowser1, &WebBrowser::NavigateComplete2, this, &MainForm::WebBrowser1_NavigateComplete2);
+    connect(WebBrowser1, &WebBrowser::ProgressChange, this, &MainForm::WebBrowser1_ProgressChange);
+    connect(WebBrowser1, &WebBrowser::StatusTextChange, this, &MainForm::WebBrowser1_StatusTextChange);
+    connect(WebBrowser2, &WebBrowser::StatusTextChange, this, &MainForm::WebBrowser2_StatusTextChange);
+    connect(WebBrowser2, &WebBrowser::DocumentComplete, this, &MainForm::WebBrowser2_DocumentComplete);
+    connect(WebBrowser3, &WebBrowser::StatusTextChange, this, &MainForm::WebBrowser3_StatusTextChange);
+    connect(WebBrowser3, &WebBrowser::BeforeNavigate2, this, &MainForm::WebBrowser3_BeforeNavigate2);
+    connect(WebBrowser3, &WebBrowser::NavigateComplete2, this, &MainForm::WebBrowser3_NavigateComplete2);
+    connect(WebBrowser3, &WebBrowser::DocumentComplete, this, &MainForm::WebBrowser3_DocumentComplete);
+    connect(WebBrowser4, &WebBrowser::StatusTextChange, this, &MainForm::WebBrowser4_StatusTextChange);
+
+    connect(ComboFolders, &ComboBox::Click, this, &MainForm::ComboFolders_Click);
+    connect(ComboFolders2, &ListBox::Click, this, &MainForm::ComboFolders2_Click);
+    connect(ComboFolders4, &ComboBox::Click, this, &MainForm::ComboFolders4_Click);
+    connect(CommandAddFolder, &QPushButton::clicked, this, &MainForm::CommandAddFolder_Click);
+    connect(Command6, &QPushButton::clicked, this, &MainForm::Command6_Click);
+    connect(RemoveFolder, &QPushButton::clicked, this, &MainForm::RemoveFolder_Click);
+    connect(GetBody, &QPushButton::clicked, this, &MainForm::GetBody_Click);
+    connect(CommandMove, &QPushButton::clicked, this, &MainForm::CommandMove_Click);
+    connect(CommandDelete, &QPushButton::clicked, this, &MainForm::CommandDelete_Click);
+    connect(ListMsg, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item, int) { ListMsg_ItemClick(item); });
+    connect(ListMsg->header(), &QHeaderView::sectionClicked, this, &MainForm::ListMsg_ColumnClick);
+
+    connect(CommandReplyText, &QPushButton::clicked, this, &MainForm::CommandReplyText_Click);
+    connect(CommandReplyNoText, &QPushButton::clicked, this, &MainForm::CommandReplyNoText_Click);
+    connect(CommandForward, &QPushButton::clicked, this, &MainForm::CommandForward_Click);
+    connect(CommandSendAgain, &QPushButton::clicked, this, &MainForm::CommandSendAgain_Click);
+    connect(CommandCancelWait, &QPushButton::clicked, this, &MainForm::CommandCancelWait_Click);
+    connect(CommandTo, &QPushButton::clicked, this, &MainForm::CommandTo_Click);
+    connect(Command1, &QPushButton::clicked, this, &MainForm::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &MainForm::Command2_Click);
+    connect(Command4, &QPushButton::clicked, this, &MainForm::Command4_Click);
+    connect(CommandTemplate, &QPushButton::clicked, this, &MainForm::CommandTemplate_Click);
+    connect(Command5, &QPushButton::clicked, this, &MainForm::Command5_Click);
+}
+
+QString MainForm::panelText(int panel) const
+{
+    if (panel < 1 || panel > 4)
+        return QString();
+    return StatusPanels[size_t(panel - 1)]->text();
+}
+
+void MainForm::setPanelText(int panel, const QString &text)
+{
+    if (panel >= 1 && panel <= 4)
+        StatusPanels[size_t(panel - 1)]->setText(text);
+}
+
+QAction *MainForm::toolbar1Button(const QString &key) const { return m_toolbar1.value(key); }
+QAction *MainForm::toolbar2Button(const QString &key) const { return m_toolbar2.value(key); }
+QAction *MainForm::menuItem(const QString &name) const { return m_menu.value(name); }
+
+void MainForm::closeEvent(QCloseEvent *event)
+{
+    // Closing is never refused; the shut-down runs once.
+    if (!m_unloaded) {
+        m_unloaded = true;
+        Form_Unload();
+    }
+    event->accept();
+}
+
+void MainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void MainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+}
+
+bool MainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == this) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            Form_KeyDown(key->key(), int(key->modifiers()));
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                // Tab never reaches a control of the main window; Shift+Tab still
+                // reaches the grid's cell editor, which handles it itself.
+                if (key->key() == Qt::Key_Tab && Form_KeyPress(9) == 0)
+                    return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace qm

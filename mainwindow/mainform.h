@@ -1,0 +1,392 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QHash>
+#include <QStringList>
+#include <QTime>
+
+#include <array>
+#include <optional>
+
+class QAction;
+class QCloseEvent;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace qm {
+
+class CheckBox;
+class ComboBox;
+class FlexGrid;
+class ListBox;
+class OptionButton;
+class TabStrip;
+class TextArea;
+class TextBox;
+class Timer;
+class WebBrowser;
+class SplitterHandle;
+
+// The main window: every control, the program-wide variables and the public
+// procedures that the other forms use. Handler bodies live in the
+// mainform_<area>.cpp files beside this one.
+class MainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainForm(const QStringList &commandLine, QWidget *parent = nullptr);
+    ~MainForm() override;
+
+    // Runs the start-up sequence; the program calls it once after construction.
+    void Form_Load();
+
+    // ---- controls: top of the window ----
+    QToolBar *Toolbar1 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    ComboBox *AddressCombo = nullptr;
+    TabStrip *TabStrip2 = nullptr;
+
+    // ---- tab pages ----
+    WebBrowser *WebBrowser1 = nullptr;
+    WebBrowser *WebBrowser3 = nullptr;
+    QFrame *Picture3 = nullptr;
+    QLabel *Label2 = nullptr;
+    ListBox *ComboFolders2 = nullptr;
+    QPushButton *CommandAddFolder = nullptr;
+    QPushButton *RemoveFolder = nullptr;
+    QTreeWidget *ListMsg = nullptr;
+    QFrame *Picture2 = nullptr;
+    QPushButton *CommandReplyText = nullptr;
+    QPushButton *CommandReplyNoText = nullptr;
+    QPushButton *CommandSendAgain = nullptr;
+    QPushButton *CommandForward = nullptr;
+    QPushButton *CommandDelete = nullptr;
+    QPushButton *CommandMove = nullptr;
+    ComboBox *ComboFolders4 = nullptr;
+    WebBrowser *WebBrowser2 = nullptr;
+    WebBrowser *WebBrowser4 = nullptr;
+    QFrame *PictureSettings = nullptr;
+
+    // ---- settings page ----
+    QGroupBox *Frame4 = nullptr;
+    CheckBox *CheckSpamUnread = nullptr;
+    CheckBox *CheckNonEnglish = nullptr;
+    QPushButton *Command7 = nullptr;
+    QLabel *Label6 = nullptr;
+    ComboBox *ComboUnread = nullptr;
+    QGroupBox *Frame5 = nullptr;
+    QLabel *Label7 = nullptr;
+    ComboBox *ComboFolders3 = nullptr;
+    QLabel *Label8 = nullptr;
+    ComboBox *ComboTemplate2 = nullptr;
+    CheckBox *CheckGotoInbox = nullptr;
+    CheckBox *CheckEmail = nullptr;
+    QPushButton *CommandDefBrowser = nullptr;
+    QGroupBox *Frame6 = nullptr;
+    OptionButton *OptionY = nullptr;
+    TextBox *TextYahoo = nullptr;
+    OptionButton *OptionH = nullptr;
+    TextBox *TextHotmail = nullptr;
+    QPushButton *SpamClose = nullptr;
+    TextArea *TextSpam = nullptr;
+
+    // ---- address-book pane ----
+    QFrame *TabStrip1 = nullptr;
+    QToolBar *Toolbar2 = nullptr;
+    QLabel *LabelEdit = nullptr;
+    TextBox *TextEdit = nullptr;
+    QLabel *Label9 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QLabel *Label3 = nullptr;
+    ComboBox *ComboFolders = nullptr;
+    QPushButton *Command6 = nullptr;
+    QPushButton *GetBody = nullptr;
+    QLabel *LabelSaved = nullptr;
+    CheckBox *CheckSaveSent = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    ComboBox *ComboTemplate = nullptr;
+    QPushButton *Command4 = nullptr;
+    QPushButton *CommandTemplate = nullptr;
+    QPushButton *Command5 = nullptr;
+
+    // ---- beside the pane ----
+    QLabel *LabelBkName = nullptr;
+    QPushButton *CommandHide = nullptr;
+    FlexGrid *MSFlexGrid1 = nullptr;
+    QPushButton *CommandShowAddress = nullptr;
+    QPushButton *CommandTo = nullptr;
+    SplitterHandle *imgSplitter = nullptr;
+    QFrame *picSplitter = nullptr;
+
+    // ---- bottom, wait panel, invisible controls ----
+    QFrame *StatusBar1 = nullptr;
+    std::array<QLabel *, 4> StatusPanels{};
+    QProgressBar *Progress1 = nullptr;
+    QFrame *PictureWait = nullptr;
+    QLabel *Label4 = nullptr;
+    QPushButton *CommandCancelWait = nullptr;
+    Timer *Timer2 = nullptr;
+
+    // Status bar panels are numbered from 1.
+    QString panelText(int panel) const;
+    void setPanelText(int panel, const QString &text);
+
+    // ---- toolbar buttons by key, menu items by name ----
+    QAction *toolbar1Button(const QString &key) const;
+    QAction *toolbar2Button(const QString &key) const;
+    QAction *menuItem(const QString &name) const;
+
+    // ---- program-wide variables, in declaration order ----
+    QString template_body;
+    QString template_subj;
+    bool to_retry = false;
+    bool mailto_retry = false;
+    int to_retry_which = 0;
+    bool did_insert = false;
+    bool insert_template = false;
+    int lang = 0;
+    int num_lang = 0;
+    QString quillweb;
+    QString open_address_book;
+    bool find_active = false;
+    QString import_file;
+    int msg_sort_col = 0;
+    bool addbook_hidden = false;
+    bool doing_merge = false;
+    bool doing_init = false;
+    QString spam_keys;
+    bool user_clicked_cancel = false;
+    std::optional<int> last_sort_col;
+    QString last_sort_header;
+    std::optional<int> sort_dir;
+    std::optional<int> first_col;
+    std::optional<int> email_col;
+    std::optional<int> last_col;
+    QString open_book;
+    int find_col = 0;
+    QString ini_file;
+    QString APP_NAME;
+    QString main_dir;
+    QString proj;
+
+    // The help file set by the start-up.
+    QString help_file;
+
+    // ---- public procedures ----
+    void Open_CSV();
+    void ReplyOrForward(int which);
+    QString GetIni(const QString &sec, const QString &Item, const QString &def);
+    void SetIni(const QString &sec, const QString &Item, const QString &newval);
+    void FileNewProject_Click();
+    void SizeControls(double X);
+    void Web_InsertField(int which);
+
+    // ---- settings page and spam keywords ----
+    void ReadSpamKeywords();
+    void WriteSpamKeywords();
+
+    // ---- layout ----
+    void Form_Resize();
+    void CommandHide_Click();
+    void CommandShowAddress_Click();
+    void hidepane_Click();
+    void expandpane_Click();
+    void imgSplitter_MouseDown(int X);
+    void imgSplitter_MouseMove(int X);
+    void imgSplitter_MouseUp(int X);
+
+    // ---- tab pages ----
+    void TabStrip2_Click();
+    void TabStrip1_Click();
+
+    // ---- toolbars, menus, address bar, keys ----
+    void Toolbar1_ButtonClick(const QString &key);
+    void Toolbar2_ButtonClick(const QString &key);
+    void AddressCombo_Click();
+    void AddressCombo_KeyDown(int keyCode, int shift);
+    void Form_KeyDown(int keyCode, int shift);
+    int Form_KeyPress(int keyAscii);
+    void Form_Activate();
+    void Command7_Click();
+    void SpamClose_Click();
+    void exit_Click();
+    void OpenProject_Click();
+    void newaddress_Click();
+    void deleteadd_Click();
+    void addfrommsg_Click();
+    void findaddress_Click();
+    void inserto_Click();
+    void insertcc_Click();
+    void insertbcc_Click();
+    void checkspam_Click();
+    void checkunread_Click();
+    void checkgroup_Click();
+    void uncheckall_Click();
+    void savemsg_Click();
+    void editttemplate_Click();
+    void mailmerge_Click();
+    void emailaddress_Click();
+    void helpcontents_Click();
+    void AboutVBEdit_Click();
+    void Import_Click();
+
+    // ---- help and the poll timer ----
+    void ShowHelpTopic(int topic);
+    void ShowHelpContents();
+    void CommandDefBrowser_Click();
+    void Timer2_Timer();
+
+    // ---- shut-down ----
+    void Form_Unload();
+
+    // ---- browser events and compose-form clearing ----
+    void WebBrowser1_BeforeNavigate2(const QString &url, const QByteArray &postData);
+    void WebBrowser1_NavigateComplete2(const QString &url);
+    void WebBrowser1_ProgressChange(int progress, int progressMax);
+    void WebBrowser1_StatusTextChange(const QString &text);
+    void WebBrowser2_StatusTextChange(const QString &text);
+    void WebBrowser3_StatusTextChange(const QString &text);
+    void WebBrowser4_StatusTextChange(const QString &text);
+    void WebBrowser2_DocumentComplete(const QString &url);
+    void ClearComposeForm();
+
+    // ---- area: savedmsgs ----
+    // Writes one saved message; is_sent is 0 for the message of the mail tab
+    // (saved into the folder chosen in ComboFolders), 1 for a sent copy.
+    void SaveMessageHtm(const QString &from, const QString &subject, const QString &date,
+                        const QString &to, const QString &cc, const QString &bcc,
+                        const QString &body, int is_sent);
+    void GetBody_Click();
+    void ComboFolders_Click();
+    void ComboFolders2_Click();
+    void ComboFolders4_Click();
+    void CommandAddFolder_Click();
+    void Command6_Click();
+    void RemoveFolder_Click();
+    void ListMsg_ItemClick(QTreeWidgetItem *item);
+    void ListMsg_ColumnClick(int column); // column: the header's section, from 0
+    void ListMsg_OLEStartDrag();
+    void ComboFolders2_OLEDragOver(double y_twips);
+    void ComboFolders2_OLEDragDrop();
+    void ListMsg_OLECompleteDrag();
+    void CommandMove_Click();
+    void CommandDelete_Click();
+    // Refills the four folder lists from the store; the default folder
+    // (ComboFolders3) keeps its choice.
+    void FillFolderLists();
+    // Drag out of the message list and the folder list as a drop target;
+    // run once after the controls exist.
+    void SavedMsgs_Init();
+    // The hidden file list: the listed folder's path and its file names.
+    QString file1_path;
+    QStringList file1_names;
+    Qt::SortOrder msg_sort_order = Qt::DescendingOrder;
+    // ---- end area: savedmsgs ----
+
+    // ---- area: addrbook ----
+    void SaveAddressList();
+    void AddAddressRow();
+    void DeleteSelectedAddresses();
+    void CommandTo_Click();
+    void UnloadAddressPalette();
+    void NewAddressBook();
+    void MSFlexGrid1_Click();
+    void MSFlexGrid1_DblClick();
+    void MSFlexGrid1_EnterCell();
+    void MSFlexGrid1_LeaveCell();
+    void MSFlexGrid1_MouseDown(int button, int shift, double x, double y); // x, y in twips
+    void MSFlexGrid1_SelChange();
+    void MSFlexGrid1_GotFocus();
+    void TextEdit_Change();
+    // Qt key code and modifiers; returns the key left to the editor (0: handled).
+    int TextEdit_KeyDown(int keyCode, int shift);
+    int TextEdit_KeyPress(int keyAscii);
+    // Wires the grid and the cell editor to their handlers; calling it again does nothing.
+    void connectAddressBook();
+    // The open book was read to its end, so a save point may write it back.
+    bool book_read_complete = false;
+    // ---- end area: addrbook ----
+
+    // ---- area: compose ----
+    void CommandReplyText_Click();
+    void CommandReplyNoText_Click();
+    void CommandForward_Click();
+    void CommandSendAgain_Click();
+    void CommandCancelWait_Click();
+    // ---- end area: compose ----
+
+    // ---- area: mailto ----
+    void ProcessPendingMailto();
+    void WebBrowser3_NavigateComplete2(const QString &url);
+    void WebBrowser3_DocumentComplete(const QString &url);
+    // ---- end area: mailto ----
+
+    // ---- area: sentcopy ----
+    void WebBrowser3_BeforeNavigate2(const QString &url, const QByteArray &postData);
+    // ---- end area: sentcopy ----
+
+    // ---- area: listtick ----
+    void Command1_Click();
+    void Command2_Click();
+    // ---- end area: listtick ----
+
+    // ---- area: templates ----
+    void Command4_Click();
+    void CommandTemplate_Click();
+    // ---- end area: templates ----
+
+    // ---- area: merge ----
+    void Command5_Click();
+    // ---- end area: merge ----
+
+    // ---- private state, reachable for the program's own files and tests ----
+    bool started_for_mailto = false;
+    QString mailto_text;
+    QStringList label_from, label_to, label_reply, label_subject, label_date;
+    QStringList label_from_spaced, label_to_spaced, label_reply_spaced, label_subject_spaced,
+        label_date_spaced;
+    bool doing_drag = false;
+    bool splitter_moving = false;
+    int split_before_expand = 0;
+
+    // The command line the program was started with (after the program name).
+    QStringList command_line;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void buildToolbars();
+    void connectHandlers();
+    void listFoldersAndTemplates();
+
+    QHash<QString, QAction *> m_toolbar1;
+    QHash<QString, QAction *> m_toolbar2;
+    QHash<QString, QAction *> m_menu;
+    bool m_unloaded = false;
+};
+
+// Start pages and calendar pages of the two services.
+inline constexpr const char *kYahooStartPage = "http://mail.yahoo.com/";
+inline constexpr const char *kHotmailStartPage = "http://www.hotmail.com/";
+inline constexpr const char *kYahooCalendarPage = "http://calendar.yahoo.com/";
+inline constexpr const char *kHotmailCalendarPage = "http://calendar.msn.com/";
+
+} // namespace qm

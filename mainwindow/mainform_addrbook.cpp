@@ -1,0 +1,437 @@
+// The address book: opening and saving books, the grid and its cell editor,
+// adding and deleting entries, the palette, and inserting addresses into the
+// compose page.
+#include "mainwindow/mainform.h"
+
+#include "automation/sitepages.h"
+#include "mainwindow/dialognewaddrbook.h"
+#include "mainwindow/formemail.h"
+#include "platform/controls.h"
+#include "platform/filedialog.h"
+#include "platform/flexgrid.h"
+#include "platform/htmldom.h"
+#include "platform/msgbox.h"
+#include "platform/webbrowser.h"
+#include "stores/addressbook.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+constexpr int kEditedCellColor = 65535; // yellow
+
+// Runs one step of a handler that goes on when a step fails.
+template <typename Step>
+void step(Step &&s)
+{
+    try {
+        s();
+    } catch (const GridError &) {
+    }
+}
+
+// Key presses of the cell editor and the grid's focus, handed to the form.
+class AddressBookEvents : public QObject
+{
+public:
+    explicit AddressBookEvents(MainForm *form) : QObject(form), form_(form)
+    {
+        setObjectName(QStringLiteral("AddressBookEvents"));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == form_->TextEdit && event->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(event);
+            const int key = k->key();
+            if (form_->TextEdit_KeyDown(key, int(k->modifiers())) == 0)
+                return true;
+            // Enter and Tab type nothing into the editor.
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return form_->TextEdit_KeyPress(13) == 0;
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                return form_->TextEdit_KeyPress(9) == 0;
+        } else if (watched == form_->MSFlexGrid1 && event->type() == QEvent::FocusIn) {
+            form_->MSFlexGrid1_GotFocus();
+        }
+        return false;
+    }
+
+private:
+    MainForm *form_;
+};
+
+void pressGridKey(FlexGrid *grid, Qt::Key key)
+{
+    grid->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid, &press);
+}
+
+const QString kOpenTitle = QStringLiteral("Open Address List");
+const QString kBookFilter = QStringLiteral("Address Book (*.csv);;Tab Delimited Text File (*.txt)");
+
+} // namespace
+
+void MainForm::connectAddressBook()
+{
+    if (findChild<AddressBookEvents *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    connect(MSFlexGrid1, &FlexGrid::Click, this, &MainForm::MSFlexGrid1_Click);
+    connect(MSFlexGrid1, &FlexGrid::DblClick, this, &MainForm::MSFlexGrid1_DblClick);
+    connect(MSFlexGrid1, &FlexGrid::EnterCell, this, &MainForm::MSFlexGrid1_EnterCell);
+    connect(MSFlexGrid1, &FlexGrid::LeaveCell, this, &MainForm::MSFlexGrid1_LeaveCell);
+    connect(MSFlexGrid1, &FlexGrid::MouseDown, this, &MainForm::MSFlexGrid1_MouseDown);
+    connect(MSFlexGrid1, &FlexGrid::SelChange, this, &MainForm::MSFlexGrid1_SelChange);
+    connect(TextEdit, &TextBox::Change, this, &MainForm::TextEdit_Change);
+    auto *events = new AddressBookEvents(this);
+    TextEdit->installEventFilter(events);
+    MSFlexGrid1->installEventFilter(events);
+}
+
+// ---- book files ----
+
+void MainForm::Open_CSV()
+{
+    connectAddressBook();
+    SaveAddressList();                                                   // 1
+
+    const bool paletteWasOpen = FormEmail::isOpen();                     // 2
+    if (paletteWasOpen)
+        UnloadAddressPalette();
+
+    QString path = open_book;                                            // 3
+    if (path.isEmpty()) {
+        path = getOpenFileName(this, kOpenTitle, main_dir + QStringLiteral("addrbooks/"), kBookFilter);
+        if (path.isEmpty())
+            return;
+    }
+    if (path.isEmpty() || path.contains(u'*'))                           // 4
+        return;
+
+    step([&] { resetGridForBook(MSFlexGrid1); });                        // 5, 6
+    MSFlexGrid1->hide();
+    LabelBkName->setText(QStringLiteral(" Address Book:  ") + bookDisplayName(path)); // 7
+    TextEdit->setText(QString());                                        // 8
+    open_address_book = path;                                            // 9
+    proj = path;
+    last_sort_col = -1;
+    book_read_complete = false;
+
+    AddressBookData book;                                                // 10
+    if (!readAddressBook(path, &book))
+        return; // stays cleared and hidden; nothing will be saved over the file
+
+    fillGridFromBook(MSFlexGrid1, book);                                 // 11, 12, 15
+    first_col = book.firstCol;
+    last_col = book.lastCol;
+    email_col = book.emailCol;                                           // 13, 14
+    if (!book.emailFound)
+        MsgBox(this, QStringLiteral("Warning: Your address book does not appear to contain any email addresses."),
+               MsgButtons::OK, MsgIcon::None, APP_NAME);
+    last_sort_header = MSFlexGrid1->TextMatrix(0, 0);                    // 16
+    last_sort_col = 0;
+    book_read_complete = true;
+    MSFlexGrid1->show();                                                 // 17
+
+    if (paletteWasOpen)                                                  // 18
+        emailaddress_Click();
+}
+
+void MainForm::SaveAddressList()
+{
+    if (open_address_book.isEmpty() || !book_read_complete)
+        return;
+    try {
+        if (MSFlexGrid1->TextMatrix(0, 0).isEmpty())
+            return;
+    } catch (const GridError &) {
+        return;
+    }
+    writeAddressBook(open_address_book, MSFlexGrid1->cells(), last_sort_col.value_or(-1), last_sort_header);
+}
+
+void MainForm::NewAddressBook()
+{
+    SaveAddressList();
+    DialogNewAddrBook dialog(this);
+    dialog.exec();
+}
+
+void MainForm::FileNewProject_Click()
+{
+    NewAddressBook();
+}
+
+void MainForm::OpenProject_Click()
+{
+    // The menu item does what the toolbar's "open" button does.
+    open_book.clear();
+    Open_CSV();
+}
+
+// ---- the grid and its cell editor ----
+
+void MainForm::MSFlexGrid1_Click()
+{
+    step([&] { TextEdit->setText(MSFlexGrid1->Text()); });
+    step([&] { MSFlexGrid1->setCellBackColor(kEditedCellColor); });
+    TextEdit->setFocus();
+}
+
+void MainForm::MSFlexGrid1_DblClick()
+{
+    Web_InsertField(0);
+}
+
+void MainForm::MSFlexGrid1_EnterCell()
+{
+    step([&] { TextEdit->setText(MSFlexGrid1->Text()); });
+    step([&] { LabelEdit->setText(editorColumnLabel(MSFlexGrid1->TextMatrix(0, MSFlexGrid1->Col()))); });
+    step([&] { MSFlexGrid1->setCellBackColor(kEditedCellColor); });
+    if (!find_active) {
+        TextEdit->setFocus();
+        TextEdit->end(false);
+    }
+}
+
+void MainForm::MSFlexGrid1_LeaveCell()
+{
+    step([&] { MSFlexGrid1->setCellBackColor(0); });
+}
+
+void MainForm::MSFlexGrid1_GotFocus()
+{
+    step([&] { MSFlexGrid1->setCellBackColor(kEditedCellColor); });
+}
+
+void MainForm::MSFlexGrid1_SelChange()
+{
+}
+
+void MainForm::MSFlexGrid1_MouseDown(int, int, double, double y)
+{
+    FlexGrid *grid = MSFlexGrid1;
+    bool onHeader = false;
+    step([&] { onHeader = y <= grid->CellHeight(); });                   // 1
+    if (!onHeader)
+        return;
+    step([&] { grid->setCellBackColor(0); });                            // 2
+    if (!last_sort_header.isEmpty())                                     // 3
+        step([&] { grid->setTextMatrix(0, last_sort_col.value_or(-1), last_sort_header); });
+
+    const int col = grid->Col();
+    const auto sortBy = [&](int how, const char *mark) {
+        step([&] { grid->Sort(how); });
+        sort_dir = how;
+        step([&] { grid->setTextMatrix(0, col, QLatin1String(mark) + last_sort_header); });
+    };
+    if (last_sort_col == col) {                                          // 4
+        if (sort_dir == FlexGrid::SortAscending)
+            sortBy(FlexGrid::SortDescending, kSortMarkDescending);
+        else
+            sortBy(FlexGrid::SortAscending, kSortMarkAscending);
+    } else {                                                             // 5
+        step([&] { last_sort_header = grid->TextMatrix(0, col); });
+        last_sort_col = col;
+        sortBy(FlexGrid::SortAscending, kSortMarkAscending);
+    }
+}
+
+void MainForm::TextEdit_Change()
+{
+    step([&] { MSFlexGrid1->setText(editorCellText(TextEdit->Text())); });
+}
+
+int MainForm::TextEdit_KeyDown(int keyCode, int shift)
+{
+    FlexGrid *grid = MSFlexGrid1;
+    const bool shifted = shift & Qt::ShiftModifier;
+    try {
+        if (keyCode == Qt::Key_Right || (keyCode == Qt::Key_Tab && shift == 0)) {   // 1
+            pressGridKey(grid, Qt::Key_Right);
+            return 0;
+        }
+        if (keyCode == Qt::Key_Left) {                                               // 2
+            pressGridKey(grid, Qt::Key_Left);
+            return 0;
+        }
+        if (keyCode == Qt::Key_Backtab || (keyCode == Qt::Key_Tab && shifted)) {     // 3
+            grid->setFocus();
+            if (grid->Col() == 0)
+                return keyCode;
+            grid->setCol(grid->Col() - 1);
+            MSFlexGrid1_Click();
+            if (grid->Col() < grid->LeftCol())
+                grid->setLeftCol(grid->Col());
+            return 0;
+        }
+        if (keyCode == Qt::Key_Up) {                                                 // 4
+            if (grid->Row() < 2)
+                return keyCode;
+            grid->setRow(grid->Row() - 1);
+            MSFlexGrid1_Click();
+            if (grid->Row() < grid->TopRow())
+                grid->setTopRow(grid->Row());
+            return 0;
+        }
+        if (keyCode == Qt::Key_Down || keyCode == Qt::Key_Return || keyCode == Qt::Key_Enter) { // 5
+            if (grid->Row() == grid->Rows() - 1) {
+                AddAddressRow();
+                return keyCode;
+            }
+            grid->setRow(grid->Row() + 1);
+            MSFlexGrid1_Click();
+            if (!grid->RowIsVisible(grid->Row()))
+                grid->setTopRow(grid->Row());
+            return 0;
+        }
+    } catch (const GridError &) {
+        return 0;
+    }
+    return keyCode;
+}
+
+int MainForm::TextEdit_KeyPress(int keyAscii)
+{
+    return (keyAscii == 13 || keyAscii == 9) ? 0 : keyAscii;
+}
+
+// ---- row commands ----
+
+void MainForm::AddAddressRow()
+{
+    FlexGrid *grid = MSFlexGrid1;
+    grid->AddItem(QString());
+    grid->setRow(grid->Rows() - 1);
+    grid->setTopRow(grid->Rows() - 1);
+    MSFlexGrid1_Click();
+}
+
+void MainForm::DeleteSelectedAddresses()
+{
+    FlexGrid *grid = MSFlexGrid1;
+    const int first = std::max(std::min(grid->Row(), grid->RowSel()), grid->FixedRows());
+    const int last = std::max(grid->Row(), grid->RowSel());
+    if (last < first)
+        return;
+    if (last != first
+        && MsgBox(this, QStringLiteral("Delete the selected addresses?"), MsgButtons::YesNo, MsgIcon::Question,
+                  APP_NAME)
+               == MsgAnswer::No)
+        return;
+    try {
+        // The grid keeps one entry row: deleting every entry leaves one empty.
+        const int entries = grid->Rows() - grid->FixedRows();
+        const int count = last - first + 1;
+        for (int i = 0; i < std::min(count, entries - 1); ++i)
+            grid->RemoveItem(first);
+        if (count >= entries)
+            for (int c = 0; c < grid->Cols(); ++c)
+                grid->setTextMatrix(first, c, QString());
+        const int row = first < grid->Rows() ? first : first - 1;
+        grid->setRow(row);
+        grid->setTopRow(row);
+    } catch (const GridError &) {
+    }
+    MSFlexGrid1_Click();
+}
+
+void MainForm::newaddress_Click()
+{
+    AddAddressRow();
+}
+
+void MainForm::deleteadd_Click()
+{
+    DeleteSelectedAddresses();
+}
+
+// ---- the address palette ----
+
+void MainForm::CommandTo_Click()
+{
+    emailaddress_Click();
+}
+
+void MainForm::emailaddress_Click()
+{
+    FormEmail::showPalette(this);
+}
+
+void MainForm::UnloadAddressPalette()
+{
+    FormEmail::unload();
+}
+
+// ---- inserting addresses into the compose page ----
+
+void MainForm::Web_InsertField(int which)
+{
+    WebBrowser *target = nullptr;
+    const int tab = TabStrip2->SelectedIndex();
+    if (tab == 2)
+        target = WebBrowser3;
+    else if (tab == 1 && WebBrowser1->LocationURL().toLower().contains(QLatin1String("compose")))
+        target = WebBrowser1;
+    if (!target) {
+        // The compose page is not in view: show it and insert once it has loaded.
+        TabStrip2->selectTab(2);
+        to_retry = true;
+        to_retry_which = which;
+        return;
+    }
+
+    to_retry = false;
+    try {
+        quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
+        const ComposeFormNames &names = ComposeFormFields(quillweb);
+        QString fieldName;
+        switch (which) {
+        case 0:
+        case 10: fieldName = names.to; break;
+        case 1: fieldName = names.cc; break;
+        case 2: fieldName = names.bcc; break;
+        default: throw DomError(DomError::NotFound, QStringLiteral("no field for this target"));
+        }
+        const HtmlElement field = target->Document().Forms(names.form).elements(fieldName);
+        QString t = field.value();
+        if (which == 10) {
+            t = joinAddress(t, FormEmail::pickedAddress());
+        } else {
+            const int col = email_col.value_or(-1);
+            const int first = std::min(MSFlexGrid1->Row(), MSFlexGrid1->RowSel());
+            const int last = std::max(MSFlexGrid1->Row(), MSFlexGrid1->RowSel());
+            for (int r = first; r <= last; ++r)
+                t = joinAddress(t, MSFlexGrid1->TextMatrix(r, col));
+        }
+        field.setValue(t);
+    } catch (const std::runtime_error &) { // DomError, GridError
+        MsgBox(this, QStringLiteral("Unable to insert address. Are you sure the Compose screen is displayed in your browser?"),
+               MsgButtons::OK, MsgIcon::None, APP_NAME);
+    }
+}
+
+void MainForm::inserto_Click()
+{
+    Web_InsertField(0);
+}
+
+void MainForm::insertcc_Click()
+{
+    Web_InsertField(1);
+}
+
+void MainForm::insertbcc_Click()
+{
+    Web_InsertField(2);
+}
+
+} // namespace qm

@@ -1,0 +1,218 @@
+#include "mainwindow/mainform.h"
+
+#include "mainwindow/formemail.h"
+#include "mainwindow/splitterhandle.h"
+#include "platform/controls.h"
+#include "platform/flexgrid.h"
+#include "platform/twips.h"
+#include "platform/webbrowser.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace qm {
+
+namespace {
+
+// Halves go to the even neighbour, as the old rounding did.
+int roundEven(double v) { return int(std::nearbyint(v)); }
+
+} // namespace
+
+// Sizes and positions below are twips; a size a control refuses leaves it as
+// it was and the next step goes on.
+void MainForm::Form_Resize()
+{
+    if (isMinimized())
+        return;
+    const int W = pxToTwips(frameGeometry().width());
+    const int CH = pxToTwips(centralWidget()->height());
+
+    setTwLeft(TabStrip1, 5);
+    setTwLeft(imgSplitter, twWidth(TabStrip1) + 1);
+    setTwLeft(TabStrip2, twLeft(imgSplitter) + 40);
+    setTwWidth(TabStrip2, W - twLeft(TabStrip2) - 100);
+    setTwHeight(TabStrip1, CH - twTop(TabStrip1) - twHeight(StatusBar1));
+    setTwHeight(TabStrip2, twTop(TabStrip1) + twHeight(TabStrip1) - twTop(TabStrip2));
+    setTwTop(Progress1, CH - twHeight(StatusBar1) + 30);
+    setTwTop(WebBrowser1, twTop(TabStrip2) + 350);
+    setTwLeft(WebBrowser1, twLeft(TabStrip2) + 50);
+    setTwWidth(WebBrowser1, twWidth(TabStrip2) - 100);
+    setTwHeight(WebBrowser1, twHeight(TabStrip2) - (twTop(WebBrowser1) - twTop(TabStrip2)) - 50);
+    setTwLeft(Picture2, twLeft(WebBrowser1));
+    setTwWidth(Picture2, twWidth(WebBrowser1));
+    setTwLeft(Picture3, twLeft(WebBrowser1));
+    setTwWidth(Picture3, twWidth(WebBrowser1));
+    setTwLeft(ListMsg, twWidth(ComboFolders2) + 100);
+    setTwWidth(ListMsg, twWidth(WebBrowser1) - (twWidth(ComboFolders2) + 100));
+    setTwLeft(WebBrowser2, twLeft(WebBrowser1));
+    setTwWidth(WebBrowser2, twWidth(WebBrowser1));
+    setTwHeight(WebBrowser2, twHeight(TabStrip2) - twTop(WebBrowser2) + 450);
+    for (QWidget *page : {static_cast<QWidget *>(WebBrowser3), static_cast<QWidget *>(WebBrowser4),
+                          static_cast<QWidget *>(PictureSettings)}) {
+        setTwLeft(page, twLeft(WebBrowser1));
+        setTwWidth(page, twWidth(WebBrowser1));
+        setTwHeight(page, twHeight(WebBrowser1));
+    }
+    setTwLeft(TextSpam, twLeft(PictureSettings) + 30);
+    setTwWidth(TextSpam, twWidth(PictureSettings) - 60);
+    setTwLeft(MSFlexGrid1, twLeft(TabStrip1) + 50);
+    setTwWidth(MSFlexGrid1, twWidth(TabStrip1) - 100);
+    setTwWidth(TextEdit, twWidth(MSFlexGrid1));
+    setTwWidth(Toolbar2, twWidth(MSFlexGrid1) + 500);
+    setTwHeight(CommandShowAddress, twHeight(WebBrowser1) - twHeight(StatusBar1) - 190);
+    setTwTop(picSplitter, twTop(WebBrowser1));
+    setTwHeight(picSplitter, twHeight(WebBrowser1));
+    setTwTop(imgSplitter, twTop(WebBrowser1));
+    setTwHeight(imgSplitter, twHeight(WebBrowser1));
+
+    // Toolbar1 and StatusBar1 are aligned to the top and bottom of the client area.
+    const int CW = pxToTwips(centralWidget()->width());
+    setTwWidth(Toolbar1, CW);
+    setTwTop(StatusBar1, CH - twHeight(StatusBar1));
+    setTwWidth(StatusBar1, CW);
+}
+
+void MainForm::SizeControls(double X)
+{
+    const int W = pxToTwips(frameGeometry().width());
+    const int CW = pxToTwips(centralWidget()->width());
+    if (!addbook_hidden) {
+        if (X < 750)
+            X = 750;
+        if (X > W - 750)
+            X = W - 750;
+    } else {
+        X = 135;
+    }
+    setTwWidth(TabStrip1, X);
+    setTwLeft(imgSplitter, X);
+    setTwLeft(TabStrip2, X + 40);
+    setTwWidth(TabStrip2, W - (twWidth(TabStrip1) + 140));
+    setTwLeft(CommandHide, X - twWidth(CommandHide) - 20);
+    setTwLeft(WebBrowser1, twLeft(TabStrip2) + 50);
+    setTwWidth(WebBrowser1, twWidth(TabStrip2) - 100);
+    setTwLeft(Picture2, twLeft(WebBrowser1));
+    setTwWidth(Picture2, twWidth(WebBrowser1));
+    setTwLeft(Picture3, twLeft(WebBrowser1));
+    setTwWidth(Picture3, twWidth(WebBrowser1));
+    setTwLeft(ListMsg, twWidth(ComboFolders2) + 100);
+    setTwWidth(ListMsg, twWidth(WebBrowser1) - (twWidth(ComboFolders2) + 100));
+    setTwLeft(WebBrowser2, twLeft(WebBrowser1));
+    setTwWidth(WebBrowser2, twWidth(WebBrowser1));
+    for (QWidget *page : {static_cast<QWidget *>(WebBrowser3), static_cast<QWidget *>(WebBrowser4),
+                          static_cast<QWidget *>(PictureSettings)}) {
+        setTwLeft(page, twLeft(WebBrowser1));
+        setTwWidth(page, twWidth(WebBrowser1));
+        setTwHeight(page, twHeight(WebBrowser1));
+    }
+    setTwLeft(TextSpam, twLeft(PictureSettings) + 30);
+    setTwWidth(TextSpam, twWidth(PictureSettings) - 60);
+    setTwHeight(CommandShowAddress, twHeight(WebBrowser1) - twHeight(StatusBar1) - 190);
+    setTwLeft(MSFlexGrid1, twLeft(TabStrip1) + 50);
+    setTwWidth(MSFlexGrid1, twWidth(TabStrip1) - 100);
+    if (CW * 0.4 < twLeft(picSplitter))
+        setTwHeight(MSFlexGrid1, twHeight(WebBrowser1) - 800);
+    else
+        setTwHeight(MSFlexGrid1, 2175);
+    setTwWidth(TextEdit, twWidth(MSFlexGrid1));
+    setTwWidth(Toolbar2, twWidth(MSFlexGrid1) + 500);
+    setTwWidth(LabelBkName, twWidth(MSFlexGrid1) + 100);
+}
+
+void MainForm::imgSplitter_MouseDown(int)
+{
+    setTwGeometry(picSplitter, twLeft(imgSplitter), twTop(imgSplitter), roundEven(twWidth(imgSplitter)) / 2,
+                  twHeight(imgSplitter));
+    picSplitter->show();
+    picSplitter->raise();
+    splitter_moving = true;
+}
+
+void MainForm::imgSplitter_MouseMove(int X)
+{
+    if (!splitter_moving)
+        return;
+    const int W = pxToTwips(frameGeometry().width());
+    const int p = twLeft(imgSplitter) + X;
+    if (p < 500)
+        setTwLeft(picSplitter, 500);
+    else if (p > W - 500)
+        setTwLeft(picSplitter, W - 500);
+    else
+        setTwLeft(picSplitter, p);
+}
+
+void MainForm::imgSplitter_MouseUp(int)
+{
+    SizeControls(twLeft(picSplitter));
+    picSplitter->hide();
+    splitter_moving = false;
+}
+
+void MainForm::CommandHide_Click()
+{
+    addbook_hidden = true;
+    CommandHide->hide();
+    LabelBkName->hide();
+    CommandShowAddress->show();
+    CommandTo->show();
+    menuItem(QStringLiteral("hidepane"))->setText(QStringLiteral("Show Address Book Pane"));
+    if (menuItem(QStringLiteral("expandpane"))->isChecked())
+        expandpane_Click();
+    SizeControls(135);
+    FormEmail::setLeftIfOpen(twLeft(WebBrowser1));
+}
+
+void MainForm::CommandShowAddress_Click()
+{
+    if (menuItem(QStringLiteral("expandpane"))->isChecked())
+        expandpane_Click();
+    addbook_hidden = false;
+    CommandHide->show();
+    LabelBkName->show();
+    CommandShowAddress->hide();
+    CommandTo->hide();
+    SizeControls(3480);
+    menuItem(QStringLiteral("hidepane"))->setText(QStringLiteral("Hide Address Book Pane"));
+    FormEmail::setLeftIfOpen(twLeft(WebBrowser1));
+}
+
+void MainForm::hidepane_Click()
+{
+    if (menuItem(QStringLiteral("hidepane"))->text() == u"Show Address Book Pane")
+        CommandShowAddress_Click();
+    else
+        CommandHide_Click();
+}
+
+void MainForm::expandpane_Click()
+{
+    QAction *item = menuItem(QStringLiteral("expandpane"));
+    QAction *button = toolbar2Button(QStringLiteral("expand"));
+    const int CW = pxToTwips(centralWidget()->width());
+    if (!item->isChecked()) {
+        split_before_expand = roundEven(twLeft(picSplitter));
+        setTwLeft(picSplitter, std::floor(CW * 0.85));
+        SizeControls(twLeft(picSplitter));
+        item->setChecked(true);
+        button->setToolTip(QStringLiteral("Contract Address Book"));
+        button->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
+    } else {
+        setTwLeft(picSplitter, split_before_expand);
+        SizeControls(twLeft(picSplitter));
+        item->setChecked(false);
+        button->setToolTip(QStringLiteral("Expand Address Book"));
+        button->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+    }
+}
+
+} // namespace qm

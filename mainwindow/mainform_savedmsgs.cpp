@@ -1,0 +1,503 @@
+// Saved messages: saving the displayed message, the folder lists, the message
+// list with its preview, new folders, moving and deleting.
+
+#include "mainwindow/mainform.h"
+
+#include "automation/headerlabels.h"
+#include "automation/readmessage.h"
+#include "automation/sitepages.h"
+#include "mainwindow/dialognewfolder.h"
+#include "mainwindow/savedmsgsseam.h"
+#include "platform/controls.h"
+#include "platform/htmldom.h"
+#include "platform/msgbox.h"
+#include "platform/twips.h"
+#include "platform/webbrowser.h"
+#include "stores/savedmessage.h"
+#include "stores/savedmessagelist.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace qm {
+
+namespace {
+
+const char *const kMessageMime = "application/x-quillmate-saved-message";
+
+std::function<bool(const QUrl &)> g_openFolder;
+
+// The drag of a message out of the list and the folder list as its target.
+class SavedMsgsDragFilter : public QObject
+{
+public:
+    explicit SavedMsgsDragFilter(MainForm *form) : QObject(form), m_form(form) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_form->ListMsg->viewport())
+            return listEvent(event);
+        if (watched == m_form->ComboFolders2->viewport())
+            return folderEvent(event);
+        return false;
+    }
+
+private:
+    bool listEvent(QEvent *event)
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto *e = static_cast<QMouseEvent *>(event);
+            m_pressed = e->button() == Qt::LeftButton && m_form->ListMsg->itemAt(e->position().toPoint());
+            m_pressPos = e->position().toPoint();
+            return false;
+        }
+        case QEvent::MouseMove: {
+            const auto *e = static_cast<QMouseEvent *>(event);
+            if (!m_pressed || !(e->buttons() & Qt::LeftButton)
+                || (e->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+                return false;
+            m_pressed = false;
+            startDrag();
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            m_pressed = false;
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    bool folderEvent(QEvent *event)
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto *e = static_cast<QDropEvent *>(event);
+            if (!e->mimeData()->hasFormat(QLatin1String(kMessageMime)))
+                return false;
+            if (event->type() == QEvent::DragMove)
+                m_form->ComboFolders2_OLEDragOver(pxToTwips(e->position().toPoint().y()));
+            else if (event->type() == QEvent::Drop)
+                m_form->ComboFolders2_OLEDragDrop();
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    void startDrag()
+    {
+        QTreeWidgetItem *item = m_form->ListMsg->currentItem();
+        if (!item)
+            return;
+        m_form->ListMsg_OLEStartDrag();
+        auto *drag = new QDrag(m_form->ListMsg);
+        auto *data = new QMimeData;
+        data->setData(QLatin1String(kMessageMime), item->text(MsgColFile).toUtf8());
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
+        m_form->ListMsg_OLECompleteDrag();
+    }
+
+    MainForm *m_form;
+    QPoint m_pressPos;
+    bool m_pressed = false;
+};
+
+QString selectedText(const ComboBox *list)
+{
+    const int i = list->ListIndex();
+    return i >= 0 ? list->List(i) : QString();
+}
+
+QString selectedText(const ListBox *list)
+{
+    const int i = list->ListIndex();
+    return i >= 0 ? list->List(i) : QString();
+}
+
+// The message the commands act on.
+QTreeWidgetItem *selectedMessage(const QTreeWidget *list)
+{
+    QTreeWidgetItem *current = list->currentItem();
+    if (current && current->isSelected())
+        return current;
+    const QList<QTreeWidgetItem *> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+HeaderLabelTables formTables(const MainForm *f)
+{
+    HeaderLabelTables t;
+    t.label_from = f->label_from;
+    t.label_to = f->label_to;
+    t.label_reply = f->label_reply;
+    t.label_subject = f->label_subject;
+    t.label_date = f->label_date;
+    t.label_from_spaced = f->label_from_spaced;
+    t.label_to_spaced = f->label_to_spaced;
+    t.label_reply_spaced = f->label_reply_spaced;
+    t.label_subject_spaced = f->label_subject_spaced;
+    t.label_date_spaced = f->label_date_spaced;
+    return t;
+}
+
+bool isReadOnly(const QString &path)
+{
+    return !(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+namespace filemanager_seam {
+
+void setOpener(std::function<bool(const QUrl &)> opener)
+{
+    g_openFolder = std::move(opener);
+}
+
+void clear()
+{
+    g_openFolder = nullptr;
+}
+
+} // namespace filemanager_seam
+
+// ---- saving ----
+
+void MainForm::SaveMessageHtm(const QString &from, const QString &subject, const QString &date,
+                              const QString &to, const QString &cc, const QString &bcc,
+                              const QString &body, int is_sent)
+{
+    const bool sent = is_sent != 0;
+    const QString folder = sent ? QString::fromLatin1(kSentFolder) : selectedText(ComboFolders);
+    if (!sent && IsSentFolder(folder)) {
+        MsgBox(this, QStringLiteral("You cannot save incoming messages to the Sent Messages Folder."),
+               MsgButtons::OK, MsgIcon::None, APP_NAME);
+        return;
+    }
+
+    SavedMessage m;
+    m.from = from;
+    m.subject = subject;
+    m.date = date;
+    m.to = to;
+    m.cc = cc;
+    m.bcc = bcc;
+    m.body = body;
+    m.is_sent = sent;
+    const bool written = !folder.isEmpty() && WriteSavedMessage(FolderPath(main_dir, folder), m).has_value();
+    if (!written) {
+        if (!sent)
+            MsgBox(this, QStringLiteral("Unable to save message. Are you sure a message is displayed?"),
+                   MsgButtons::OK, MsgIcon::None, APP_NAME);
+        return;
+    }
+    if (!sent) {
+        LabelSaved->show();
+        setPanelText(2, QStringLiteral("Msg Saved"));
+    }
+}
+
+void MainForm::GetBody_Click()
+{
+    if (selectedText(ComboFolders).isEmpty()) {
+        MsgBox(this, QStringLiteral("You must select a folder to save the message to"), MsgButtons::OK,
+               MsgIcon::None, APP_NAME);
+        return;
+    }
+    if (TabStrip2->SelectedIndex() != 1)
+        TabStrip2->selectTab(1);
+
+    std::optional<DisplayedMessage> message;
+    try {
+        HtmlDocument doc = WebBrowser1->Document();
+        const QString text = doc.body().innerText();
+        quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
+        const bool yahoo = quillweb == u"yahoo";
+        const auto readBody = [&doc, yahoo]() -> std::optional<QString> {
+            if (yahoo) {
+                try {
+                    return doc.All(QStringLiteral("message")).innerHTML();
+                } catch (const DomError &) {
+                    return std::nullopt;
+                }
+            }
+            // The last element of class "rmsg" holds the message.
+            std::optional<QString> found;
+            const HtmlCollection all = doc.All();
+            const int n = all.length();
+            for (int i = 0; i < n; ++i) {
+                const HtmlElement el = all.item(i);
+                if (el.className() == u"rmsg")
+                    found = el.innerHTML();
+            }
+            return found;
+        };
+        message = ReadDisplayedMessage(quillweb, text, readBody, formTables(this), &lang, num_lang);
+    } catch (const DomError &) {
+        message.reset();
+    }
+    if (!message) {
+        MsgBox(this, QStringLiteral("Unable to read message. Are you sure a message is displayed?"),
+               MsgButtons::OK, MsgIcon::None, APP_NAME);
+        return;
+    }
+    SaveMessageHtm(message->from, message->subject, message->date, message->to, QString(), QString(),
+                   message->body, 0);
+}
+
+void MainForm::savemsg_Click()
+{
+    GetBody_Click();
+}
+
+// ---- folder lists ----
+
+void MainForm::FillFolderLists()
+{
+    const QString defaultFolder = selectedText(ComboFolders3);
+    ComboFolders->Clear();
+    ComboFolders2->Clear();
+    ComboFolders3->Clear();
+    ComboFolders4->Clear();
+    for (const QString &name : ListFolderNames(main_dir)) {
+        ComboFolders->AddItem(name);
+        ComboFolders2->AddItem(name);
+        ComboFolders3->AddItem(name);
+        if (!IsSentFolder(name))
+            ComboFolders4->AddItem(name);
+    }
+    if (defaultFolder.isEmpty())
+        return;
+    for (int i = 0; i < ComboFolders3->ListCount(); ++i) {
+        if (ComboFolders3->List(i) == defaultFolder) {
+            ComboFolders3->setListIndex(i);
+            return;
+        }
+    }
+}
+
+void MainForm::ComboFolders_Click()
+{
+    setPanelText(1, QStringLiteral("Save to: ") + selectedText(ComboFolders));
+}
+
+void MainForm::ComboFolders2_Click()
+{
+    if (doing_init || doing_drag)
+        return;
+    SavedMsgs_Init();
+
+    const QString folder = selectedText(ComboFolders2);
+    file1_path = folder.isEmpty() ? QString() : FolderPath(main_dir, folder);
+    file1_names = file1_path.isEmpty()
+        ? QStringList()
+        : QDir(file1_path).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+
+    ListMsg->clear();
+    const bool sent = IsSentFolder(folder);
+    if (QTreeWidgetItem *header = ListMsg->headerItem()) {
+        header->setText(MsgColFrom, sent ? QStringLiteral("Sent To") : QStringLiteral("From"));
+        header->setText(MsgColTo, sent ? QStringLiteral("From") : QStringLiteral("To"));
+    }
+    CommandReplyText->setVisible(!sent);
+    CommandReplyNoText->setVisible(!sent);
+    CommandForward->setVisible(!sent);
+    CommandSendAgain->setVisible(sent);
+
+    FillMessageList(ListMsg, file1_names);
+
+    WebBrowser2->Navigate(main_dir + QLatin1String(kBlankPreview));
+    ListMsg->setCurrentItem(nullptr);
+    ListMsg->clearSelection();
+    for (QPushButton *b : {CommandReplyText, CommandReplyNoText, CommandForward, CommandSendAgain, CommandDelete,
+                           CommandMove})
+        b->setEnabled(false);
+}
+
+void MainForm::ComboFolders4_Click()
+{
+    if (!WebBrowser2->LocationURL().toLower().contains(QLatin1String(kBlankPreview)))
+        ListMsg->setFocus();
+}
+
+void MainForm::CommandAddFolder_Click()
+{
+    DialogNewFolder dialog(this);
+    dialog.exec();
+}
+
+void MainForm::Command6_Click()
+{
+    CommandAddFolder_Click();
+}
+
+void MainForm::RemoveFolder_Click()
+{
+    const QUrl store = QUrl::fromLocalFile(StoreDir(main_dir));
+    if (g_openFolder)
+        g_openFolder(store);
+    else
+        QDesktopServices::openUrl(store);
+}
+
+// ---- message list and preview ----
+
+void MainForm::ListMsg_ItemClick(QTreeWidgetItem *)
+{
+    if (QTreeWidgetItem *item = selectedMessage(ListMsg))
+        WebBrowser2->Navigate(file1_path + u'/' + item->text(MsgColFile));
+    for (QPushButton *b : {CommandReplyText, CommandReplyNoText, CommandForward, CommandSendAgain, CommandDelete})
+        b->setEnabled(true);
+    CommandMove->setEnabled(CommandSendAgain->isHidden());
+    ListMsg->setFocus();
+}
+
+void MainForm::ListMsg_ColumnClick(int column)
+{
+    const int c = column + 1;
+    if (c != msg_sort_col)
+        msg_sort_order = Qt::AscendingOrder;
+    else
+        msg_sort_order = msg_sort_order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    msg_sort_col = c;
+    ListMsg->sortItems(c == 4 ? MsgColSortKey : c - 1, msg_sort_order);
+}
+
+// ---- dragging a message over the folder list ----
+
+void MainForm::SavedMsgs_Init()
+{
+    if (ListMsg->findChild<SavedMsgsDragFilter *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    // Saved bodies come from outside: the preview runs no script and loads nothing remote.
+    if (!WebBrowser2->previewMode())
+        WebBrowser2->setPreviewMode(true);
+    auto *filter = new SavedMsgsDragFilter(this);
+    filter->setParent(ListMsg);
+    ListMsg->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListMsg->viewport()->installEventFilter(filter);
+    ComboFolders2->setAcceptDrops(true);
+    ComboFolders2->viewport()->setAcceptDrops(true);
+    ComboFolders2->viewport()->installEventFilter(filter);
+}
+
+void MainForm::ListMsg_OLEStartDrag()
+{
+    doing_drag = true;
+}
+
+void MainForm::ComboFolders2_OLEDragOver(double y_twips)
+{
+    const int rowPx = ComboFolders2->ListCount() > 0 ? ComboFolders2->sizeHintForRow(0) : 0;
+    const int n = DragOverFolderIndex(y_twips, rowPx > 0 ? pxToTwips(rowPx) : 150);
+    if (n >= 0 && n < ComboFolders2->ListCount()) {
+        ComboFolders2->setListIndex(n);
+        ComboFolders2->viewport()->update();
+    }
+}
+
+void MainForm::ComboFolders2_OLEDragDrop()
+{
+}
+
+void MainForm::ListMsg_OLECompleteDrag()
+{
+    // The folder list shows again the folder whose messages are listed.
+    const QString listed = QFileInfo(file1_path).fileName();
+    for (int i = 0; i < ComboFolders2->ListCount(); ++i) {
+        if (!listed.isEmpty() && ComboFolders2->List(i) == listed) {
+            ComboFolders2->setListIndex(i);
+            break;
+        }
+    }
+    doing_drag = false;
+}
+
+// ---- moving and deleting ----
+
+namespace {
+
+// Takes the removed message out of the list and selects a neighbour.
+void removeFromList(MainForm *f, QTreeWidgetItem *item)
+{
+    const int i = f->ListMsg->indexOfTopLevelItem(item) + 1;
+    delete f->ListMsg->takeTopLevelItem(i - 1);
+    const int count = f->ListMsg->topLevelItemCount();
+    if (count == 0) {
+        for (QPushButton *b : {f->CommandReplyText, f->CommandReplyNoText, f->CommandForward, f->CommandSendAgain,
+                               f->CommandDelete, f->CommandMove})
+            b->setEnabled(false);
+        return;
+    }
+    QTreeWidgetItem *next = f->ListMsg->topLevelItem(i < count ? i - 1 : i - 2);
+    f->ListMsg->setCurrentItem(next);
+    next->setSelected(true);
+    f->WebBrowser2->Navigate(f->file1_path + u'/' + next->text(MsgColFile));
+    f->ListMsg->setFocus();
+}
+
+} // namespace
+
+void MainForm::CommandMove_Click()
+{
+    if (ComboFolders4->ListIndex() < 0) {
+        MsgBox(this, QStringLiteral("You must select the folder you want to move the file to."), MsgButtons::OK,
+               MsgIcon::None, APP_NAME);
+        ComboFolders4->setFocus();
+        return;
+    }
+    const QString target = selectedText(ComboFolders4);
+    if (target.toLower() == selectedText(ComboFolders2).toLower())
+        return;
+
+    QTreeWidgetItem *item = selectedMessage(ListMsg);
+    bool moved = false;
+    if (item && !file1_path.isEmpty()) {
+        const QString name = item->text(MsgColFile);
+        const QString source = file1_path + u'/' + name;
+        const QString destination = FolderPath(main_dir, target) + u'/' + name;
+        const QFileInfo there(destination);
+        // QFile::rename never replaces an existing file.
+        moved = !there.exists() && !there.isSymLink() && QFileInfo(source).isFile()
+            && QFile::rename(source, destination);
+    }
+    if (!moved) {
+        MsgBox(this, QStringLiteral("There was an error in attempting to move this file."), MsgButtons::OK,
+               MsgIcon::None, APP_NAME);
+        return;
+    }
+    removeFromList(this, item);
+}
+
+void MainForm::CommandDelete_Click()
+{
+    QTreeWidgetItem *item = selectedMessage(ListMsg);
+    if (!item || file1_path.isEmpty())
+        return;
+    const QString path = file1_path + u'/' + item->text(MsgColFile);
+    if (!QFileInfo(path).isFile() || isReadOnly(path) || !QFile::remove(path))
+        return;
+    removeFromList(this, item);
+}
+
+} // namespace qm

@@ -1,0 +1,36 @@
+#include "mainwindow/mainform.h"
+
+#include "mainwindow/spamkeys.h"
+#include "platform/controls.h"
+#include "platform/profile.h"
+
+namespace qm {
+
+QString MainForm::GetIni(const QString &sec, const QString &Item, const QString &def)
+{
+    // A 300-character buffer of which 299 are offered: at most 298 characters
+    // come back, and a value ends at its first NUL.
+    QString value = GetPrivateProfileString(sec, Item, def, ini_file, 299);
+    const qsizetype nul = value.indexOf(QChar(0));
+    if (nul >= 0)
+        value.truncate(nul);
+    return value;
+}
+
+void MainForm::SetIni(const QString &sec, const QString &Item, const QString &newval)
+{
+    WritePrivateProfileString(sec, Item, newval, ini_file);
+}
+
+void MainForm::ReadSpamKeywords()
+{
+    spam_keys = readSpamKeywords(main_dir + QStringLiteral("spamkeys.txt"));
+    TextSpam->setText(spam_keys);
+}
+
+void MainForm::WriteSpamKeywords()
+{
+    writeSpamKeywords(main_dir + QStringLiteral("spamkeys.txt"), TextSpam->Text());
+}
+
+} // namespace qm

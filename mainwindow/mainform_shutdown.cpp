@@ -1,0 +1,69 @@
+#include "mainwindow/mainform.h"
+
+#include "platform/controls.h"
+#include "platform/doevents.h"
+#include "platform/helpviewer.h"
+#include "platform/process.h"
+#include "platform/timer.h"
+#include "platform/twips.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+
+namespace qm {
+
+namespace {
+
+QString flag(int value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+
+} // namespace
+
+void MainForm::Form_Unload()
+{
+    const QString S = QStringLiteral("Settings");
+    Timer2->setEnabled(false);
+
+    user_clicked_cancel = true;                                                    // 1
+    DoEvents();
+    SaveAddressList();                                                             // 2
+    SetIni(S, QStringLiteral("lastaddressbk"), open_address_book);                 // 3
+    user_clicked_cancel = true;                                                    // 4
+    DoEvents();
+    SetIni(S, QStringLiteral("hideaddr"), CommandHide->isHidden() ? QStringLiteral("1") : QStringLiteral("0")); // 5
+    WriteSpamKeywords();                                                           // 6
+    SetIni(S, QStringLiteral("welcome"), QStringLiteral("1"));                     // 7
+    SetIni(S, QStringLiteral("gotoinbox"), flag(CheckGotoInbox->Value()));         // 8
+    SetIni(S, QStringLiteral("unreadnum"), QString::number(ComboUnread->ListIndex())); // 9
+    SetIni(S, QStringLiteral("spamunread"), flag(CheckSpamUnread->Value()));       // 10
+    SetIni(S, QStringLiteral("spamnoneng"), flag(CheckNonEnglish->Value()));
+    SetIni(S, QStringLiteral("savesent"), flag(CheckSaveSent->Value()));
+    SetIni(S, QStringLiteral("deffolder"),                                         // 11
+           ComboFolders3->ListIndex() >= 0 ? ComboFolders3->List(ComboFolders3->ListIndex()) : QString());
+    SetIni(S, QStringLiteral("deftemplate"),                                       // 12
+           ComboTemplate2->ListIndex() >= 0 ? ComboTemplate2->List(ComboTemplate2->ListIndex()) : QString());
+    SetIni(S, QStringLiteral("showemail"), flag(CheckEmail->Value()));             // 13
+    SetIni(S, QStringLiteral("smail"), OptionY->Value() ? QStringLiteral("0") : QStringLiteral("1")); // 14
+    SetIni(S, QStringLiteral("ystart"), TextYahoo->Text());                        // 15
+    SetIni(S, QStringLiteral("hstart"), TextHotmail->Text());
+
+    if (!isMaximized() && !isMinimized() && !isFullScreen()) {                     // 16
+        const QRect outer = frameGeometry();
+        SetIni(S, QStringLiteral("setmax"), QStringLiteral("0"));
+        SetIni(S, QStringLiteral("left"), QString::number(pxToTwips(outer.x())));
+        SetIni(S, QStringLiteral("top"), QString::number(pxToTwips(outer.y())));
+        SetIni(S, QStringLiteral("width"), QString::number(pxToTwips(outer.width())));
+        SetIni(S, QStringLiteral("height"), QString::number(pxToTwips(outer.height())));
+    } else {
+        SetIni(S, QStringLiteral("setmax"), QStringLiteral("1"));
+    }
+
+    const QString companion = main_dir + QStringLiteral("qlhp2");                  // 17
+    if (QFileInfo(companion).isFile())
+        startDetached(companion, {});
+
+    UnloadAddressPalette();                                                        // 18
+    // Nothing of the program outlives the main window.
+    CloseHelpWindows();
+}
+
+} // namespace qm

@@ -1,0 +1,270 @@
+#include "mainwindow/mainform.h"
+
+#include "automation/headerlabels.h"
+#include "mainwindow/splash.h"
+#include "mainwindow/welcome.h"
+#include "platform/controls.h"
+#include "platform/flexgrid.h"
+#include "platform/helpviewer.h"
+#include "platform/paths.h"
+#include "platform/timer.h"
+#include "platform/twips.h"
+#include "platform/webbrowser.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QDir>
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace qm {
+
+namespace {
+
+// The numeric value of a text: its leading number, 0 when it has none.
+double leadingNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype end = 0;
+    if (end < t.size() && (t[end] == u'-' || t[end] == u'+'))
+        ++end;
+    while (end < t.size() && (t[end].isDigit() || t[end] == u'.'))
+        ++end;
+    bool ok = false;
+    const double v = t.left(end).toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+// Entries of a folder in one order that ignores letter case, as every list of
+// the program shows them.
+QStringList caseInsensitiveEntries(const QString &dir, QDir::Filters filters)
+{
+    QStringList names = QDir(dir).entryList(filters | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+void createFolderIfMissing(const QString &parent, const QString &name)
+{
+    const QString path = resolveCaseInsensitive(parent, name);
+    if (!QFileInfo(path).isDir())
+        QDir().mkpath(path);
+}
+
+} // namespace
+
+void MainForm::Form_Load()
+{
+    doing_init = true;                                                   // 1
+    ini_file = QStringLiteral("quillcfg.ini");                           // 2
+    main_dir = GetIni(QStringLiteral("Locations"), QStringLiteral("main dir"), QString()); // 3
+    WebBrowser1->Navigate(main_dir + QStringLiteral("welcome.htm"));    // 4
+    ShowSplashModal(this);                                               // 5
+    APP_NAME = QStringLiteral("Quillmate");                              // 6
+    QApplication::setApplicationDisplayName(APP_NAME);
+    setWindowTitle(APP_NAME);                                            // 7
+
+    started_for_mailto = false;                                          // 8
+    insert_template = false;
+    if (command_line.join(u' ').contains(QStringLiteral("mailto")))
+        started_for_mailto = true;
+
+    ComboFolders->setListIndex(0);                                       // 9
+
+    find_active = false;                                                 // 10
+    msg_sort_col = -1;
+    find_col = 0;
+    user_clicked_cancel = false;
+    doing_merge = false;
+
+    MSFlexGrid1->setRows(2);                                             // 11
+    MSFlexGrid1->setCols(10);
+
+    const HeaderLabelTables tables = FillHeaderLabels();                // 12
+    label_from = tables.label_from;
+    label_to = tables.label_to;
+    label_reply = tables.label_reply;
+    label_subject = tables.label_subject;
+    label_date = tables.label_date;
+    label_from_spaced = tables.label_from_spaced;
+    label_to_spaced = tables.label_to_spaced;
+    label_reply_spaced = tables.label_reply_spaced;
+    label_subject_spaced = tables.label_subject_spaced;
+    label_date_spaced = tables.label_date_spaced;
+    lang = 0;
+    num_lang = 8;
+
+    QString book = GetIni(QStringLiteral("Settings"), QStringLiteral("lastaddressbk"), QString()); // 13
+    if (book.isEmpty())
+        book = main_dir + QStringLiteral("addrbooks/myaddrbk.csv");
+    help_file = main_dir + QStringLiteral("quillweb.hlp");               // 14
+    last_sort_col = -1;                                                  // 15
+    open_book = book;                                                    // 16
+    Open_CSV();
+    open_book.clear();
+
+    // 17: window placement, in twips; applied before the window shows.
+    bool maximised = false;
+    QRect placement;
+    bool placed = false;
+    if (GetIni(QStringLiteral("Settings"), QStringLiteral("setmax"), QStringLiteral("1")) == u"1") {
+        maximised = true;
+    } else if (leadingNumber(GetIni(QStringLiteral("Settings"), QStringLiteral("left"), QStringLiteral("-1"))) > -1) {
+        const double left = leadingNumber(GetIni(QStringLiteral("Settings"), QStringLiteral("left"), QStringLiteral("-1")));
+        const double top = leadingNumber(GetIni(QStringLiteral("Settings"), QStringLiteral("top"), QStringLiteral("0")));
+        const double width = leadingNumber(GetIni(QStringLiteral("Settings"), QStringLiteral("width"), QStringLiteral("700")));
+        const double height = leadingNumber(GetIni(QStringLiteral("Settings"), QStringLiteral("height"), QStringLiteral("500")));
+        placement = QRect(twipsToPx(left), twipsToPx(top), twipsToPx(width), twipsToPx(height));
+        placed = placement.width() > 0 && placement.height() > 0;
+        if (placed) {
+            move(placement.topLeft());
+            resize(placement.size());
+        }
+    }
+
+    if (GetIni(QStringLiteral("Settings"), QStringLiteral("hideaddr"), QStringLiteral("0")) == u"1") // 18
+        CommandHide_Click();
+    CheckGotoInbox->setValue(                                            // 19
+        GetIni(QStringLiteral("Settings"), QStringLiteral("gotoinbox"), QStringLiteral("1")) == u"1" ? 1 : 0);
+    {                                                                    // 20: halves to even
+        const double v = leadingNumber(GetIni(QStringLiteral("Settings"), QStringLiteral("unreadnum"), QStringLiteral("0")));
+        const int index = int(std::nearbyint(v));
+        if (index >= 0 && index < ComboUnread->ListCount())
+            ComboUnread->setListIndex(index);
+    }
+    const struct
+    {
+        const char *key;
+        const char *def;
+        CheckBox *box;
+    } checks[] = {{"spamunread", "1", CheckSpamUnread},
+                  {"spamnoneng", "1", CheckNonEnglish},
+                  {"savesent", "1", CheckSaveSent},
+                  {"showemail", "0", CheckEmail}};
+    for (const auto &c : checks) {                                       // 21
+        if (GetIni(QStringLiteral("Settings"), QString::fromLatin1(c.key), QString::fromLatin1(c.def)) == u"1")
+            c.box->setValue(1);
+    }
+    ReadSpamKeywords();                                                  // 22
+    TextYahoo->setText(GetIni(QStringLiteral("Settings"), QStringLiteral("ystart"),  // 23
+                              QString::fromLatin1(kYahooStartPage)));
+    TextHotmail->setText(GetIni(QStringLiteral("Settings"), QStringLiteral("hstart"),
+                                QString::fromLatin1(kHotmailStartPage)));
+    if (GetIni(QStringLiteral("Settings"), QStringLiteral("smail"), QStringLiteral("0")) != u"0") // 24
+        OptionH->setValue(true);
+    else
+        OptionY->setValue(true);
+
+    if (GetIni(QStringLiteral("Settings"), QStringLiteral("welcome"), QStringLiteral("0")) == u"0") { // 25
+        if (ShowWelcomeModal(this, OptionY->Value()) == WelcomeChoice::Hotmail)
+            OptionH->setValue(true);
+        else
+            OptionY->setValue(true);
+        ShowHelpTopic(6000);
+    }
+
+    const QString start = OptionY->Value() ? TextYahoo->Text() : TextHotmail->Text(); // 26
+    WebBrowser1->Navigate(start);
+    AddressCombo->setText(start);
+
+    const QString saved = main_dir + QStringLiteral("savedmgs");        // 27
+    if (!QFileInfo(saved).isDir())
+        QDir().mkpath(saved);
+    createFolderIfMissing(saved, QStringLiteral("Sent"));
+    createFolderIfMissing(saved, QStringLiteral("Saved"));
+
+    listFoldersAndTemplates();                                           // 28 to 31
+
+    ListMsg->setColumnCount(6);                                          // 32
+    ListMsg->setHeaderLabels({QStringLiteral("From"), QStringLiteral("Subject"), QStringLiteral("To"),
+                              QStringLiteral("Date"), QStringLiteral(" "), QStringLiteral(" ")});
+    const int widths[6] = {1500, 3000, 1000, 250000, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+        ListMsg->setColumnWidth(i, twipsToPx(widths[i]));
+        ListMsg->setColumnHidden(i, widths[i] == 0);
+    }
+    ListMsg->setSortingEnabled(true);
+    ListMsg->sortByColumn(5, Qt::DescendingOrder);
+    ListMsg->header()->setSortIndicatorShown(false);
+    msg_sort_col = 4;
+
+    TabStrip2->selectTab(1);                                             // 33
+    doing_init = false;                                                  // 34
+    Form_Resize();                                                       // 35
+
+    // The launcher asks for a maximised window when it starts the program.
+    if (qgetenv("QM_START_MAXIMIZED") == "1") {
+        maximised = true;
+        qunsetenv("QM_START_MAXIMIZED");
+    }
+    if (maximised)                                                       // 36
+        showMaximized();
+    else
+        show();
+    if (placed && !maximised) {
+        // The settings hold the outer frame's size; the frame is known only now.
+        const QSize extra = frameGeometry().size() - size();
+        if (extra.width() > 0 || extra.height() > 0)
+            resize(placement.size() - extra);
+        move(placement.topLeft());
+    }
+
+    UnloadAddressPalette();                                              // 37
+    if (CheckEmail->Value() == 1)                                        // 38
+        emailaddress_Click();
+    if (!started_for_mailto)                                             // 39
+        Timer2->setEnabled(true);
+}
+
+void MainForm::listFoldersAndTemplates()
+{
+    const QString saved = main_dir + QStringLiteral("savedmgs");
+    ComboFolders->Clear();
+    ComboFolders2->Clear();
+    ComboFolders3->Clear();
+    ComboFolders4->Clear();
+    for (const QString &name : caseInsensitiveEntries(saved, QDir::Dirs)) {
+        ComboFolders->AddItem(name);
+        ComboFolders2->AddItem(name);
+        ComboFolders3->AddItem(name);
+        if (name.toLower() != u"sent")
+            ComboFolders4->AddItem(name);
+    }
+
+    const QString deffolder =
+        GetIni(QStringLiteral("Settings"), QStringLiteral("deffolder"), QStringLiteral("Saved")).toLower();
+    for (int i = 0; i < ComboFolders->ListCount(); ++i) {
+        if (ComboFolders->List(i).toLower() == deffolder) {
+            ComboFolders->setListIndex(i);
+            ComboFolders2->setListIndex(i);
+            ComboFolders3->setListIndex(i);
+            break;
+        }
+    }
+
+    const QString templates = main_dir + QStringLiteral("templates");
+    if (!QFileInfo(templates).isDir())
+        QDir().mkpath(templates);
+    ComboTemplate->Clear();
+    ComboTemplate2->Clear();
+    for (const QString &name : caseInsensitiveEntries(templates, QDir::Files)) {
+        ComboTemplate->AddItem(name);
+        ComboTemplate2->AddItem(name);
+    }
+    const QString deftemplate =
+        GetIni(QStringLiteral("Settings"), QStringLiteral("deftemplate"), QStringLiteral("example.txt")).toLower();
+    for (int i = 0; i < ComboTemplate->ListCount(); ++i) {
+        if (ComboTemplate->List(i).toLower() == deftemplate) {
+            ComboTemplate->setListIndex(i);
+            ComboTemplate2->setListIndex(i);
+            break;
+        }
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,65 @@
+#include "platform/codepage.h"
+
+#include <array>
+
+namespace qm {
+
+namespace {
+
+// 0x80..0x9F; the rest of the code page equals Latin-1.
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr int kUnmapped = '?';
+
+int codeOf(char32_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return int(u);
+    for (int i = 0; i < int(kHigh.size()); ++i) {
+        if (kHigh[i] == u)
+            return 0x80 + i;
+    }
+    return kUnmapped;
+}
+
+} // namespace
+
+QByteArray toAnsi(QStringView s)
+{
+    QByteArray out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        // A surrogate pair is one character the code page lacks.
+        if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            ++i;
+        out.append(char(ansiCode(c)));
+    }
+    return out;
+}
+
+QString fromAnsi(QByteArrayView b)
+{
+    QString out;
+    out.resize(b.size());
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        d[i] = (c >= 0x80 && c < 0xA0) ? QChar(kHigh[c - 0x80]) : QChar(c);
+    }
+    return out;
+}
+
+int ansiCode(QChar c)
+{
+    if (c.isSurrogate())
+        return kUnmapped;
+    return codeOf(c.unicode());
+}
+
+} // namespace qm

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+namespace qm {
+
+// The program's single-byte code page: Windows-1252. The five bytes the code
+// page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to U+0081 etc., so
+// every byte survives a read and a write unchanged.
+
+// Characters the code page lacks become '?' (one per code point).
+QByteArray toAnsi(QStringView s);
+QString fromAnsi(QByteArrayView b);
+
+// The character's code 0..255, or '?' (63) when the code page lacks it.
+int ansiCode(QChar c);
+
+} // namespace qm

@@ -1,0 +1,155 @@
+#pragma once
+
+// A synchronous view of the document shown in a qm::WebBrowser.
+//
+// Every call asks the page and waits for its answer (well under a millisecond)
+// without letting the program's own handlers run meanwhile. A call that cannot
+// be answered throws qm::DomError: nothing found, several elements where one is
+// expected, a property the element lacks, a handle from a page that has gone,
+// a browser that has been destroyed, or a call made inside BeforeNavigate2.
+//
+// Name lookups match the id or name attribute, the exact spelling first and
+// then ignoring letter case. Text read from innerText, value, innerHTML and
+// outerHTML has CR LF line ends.
+//
+//   qm::HtmlDocument doc = browser->Document();
+//   doc.Forms("compose").elements("To").setValue(to);
+//   doc.All("plainmsg").setInnerHTML(html);
+//   doc.Member("Compose").Member("PlainMsg").setValue(text);
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <stdexcept>
+
+class QJsonObject;
+class QVariant;
+
+namespace qm {
+
+class WebBrowser;
+class HtmlElement;
+
+class DomError : public std::runtime_error
+{
+public:
+    enum Kind {
+        NotFound,     // no element of that name or index, no parent, no member
+        Ambiguous,    // several elements where one is expected
+        NoProperty,   // the element lacks the property or method (value of a div, Action of a non-form)
+        Stale,        // the handle belongs to a page that is no longer shown
+        NoBrowser,    // the browser is gone, or its page did not answer in time
+        NotAllowed,   // called inside BeforeNavigate2, where the page cannot answer
+        Script        // the page raised an error while answering
+    };
+    DomError(Kind kind, const QString &message);
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// A live collection: a document's forms, its All collection (every element in
+// document order) or a form's elements. Counts and items are read when asked.
+class HtmlCollection
+{
+public:
+    HtmlCollection() = default;
+
+    int length() const;
+    HtmlElement item(int index) const;              // 0-based
+    HtmlElement item(const QString &name) const;
+    HtmlElement operator()(int index) const;
+    HtmlElement operator()(const QString &name) const;
+
+private:
+    friend class HtmlDocument;
+    friend class HtmlElement;
+    enum class Kind { Forms, All, Elements };
+    HtmlCollection(WebBrowser *browser, Kind kind, const QString &doc = {}, int handle = 0);
+    QJsonObject descriptor() const;
+
+    QPointer<WebBrowser> m_browser;
+    Kind m_kind = Kind::All;
+    QString m_doc;       // owner form's page, for Elements
+    int m_handle = 0;    // owner form, for Elements
+};
+
+// One element of a page, held by a handle that stays valid while that page is
+// shown. A default-constructed element is null; using it throws NotFound.
+class HtmlElement
+{
+public:
+    HtmlElement() = default;
+    bool isNull() const { return m_handle == 0; }
+
+    QString Name() const;        // name attribute, "" when none
+    QString Type() const;        // type of a form control ("text", "checkbox", "textarea", "select-one"...), else ""
+    QString tagName() const;     // upper case, e.g. "INPUT"
+    QString id() const;
+
+    QString value() const;       // controls (and other elements with a value property) only
+    void setValue(const QString &text) const;
+    QString innerText() const;
+    QString innerHTML() const;
+    void setInnerHTML(const QString &html) const;
+    QString outerHTML() const;
+    QString className() const;
+    HtmlElement parentElement() const;   // NotFound at the top of the tree
+    bool Checked() const;                // input elements only
+    void setChecked(bool on) const;
+
+    // Forms only.
+    QString Action() const;              // the absolute submission address
+    void setAction(const QString &action) const;
+    void submit() const;                 // starts the submission: the browser is Busy() at once
+    HtmlCollection elements() const;
+    HtmlElement elements(const QString &name) const;
+    HtmlElement elements(int index) const;
+
+    // A named member: of a form, its control of that name (as elements(name)).
+    HtmlElement Member(const QString &name) const;
+
+    // The element's box in the browser widget's coordinates, scrolled into view first.
+    QRect boundingRect() const;
+
+    bool operator==(const HtmlElement &other) const;
+
+private:
+    friend class HtmlDocument;
+    friend class HtmlCollection;
+    HtmlElement(WebBrowser *browser, const QString &doc, int handle);
+    QVariant get(const char *property) const;
+    void set(const char *property, const QVariant &value) const;
+    QJsonObject request(const char *op) const;
+    static HtmlElement fromAnswer(WebBrowser *browser, const QVariant &answer);
+
+    QPointer<WebBrowser> m_browser;
+    QString m_doc;
+    int m_handle = 0;
+};
+
+// The document currently shown by a browser: every call works on the page
+// shown at the moment of the call.
+class HtmlDocument
+{
+public:
+    HtmlDocument() = default;
+    explicit HtmlDocument(WebBrowser *browser);
+
+    HtmlCollection Forms() const;
+    HtmlElement Forms(const QString &name) const;
+    HtmlElement Forms(int index) const;
+    HtmlCollection All() const;
+    HtmlElement All(const QString &name) const;
+    HtmlElement All(int index) const;
+    HtmlElement body() const;
+    // A named member of the document: a form (or frame, embed, object, image) of that name.
+    HtmlElement Member(const QString &name) const;
+
+private:
+    QPointer<WebBrowser> m_browser;
+};
+
+} // namespace qm

@@ -1,0 +1,109 @@
+#include "platform/msgbox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <optional>
+
+namespace qm {
+
+namespace {
+
+struct Seam {
+    QList<MsgAnswer> answers;
+    std::optional<MsgAnswer> autoAnswer;
+    QStringList texts;
+};
+
+Seam &seam()
+{
+    static Seam s;
+    return s;
+}
+
+QMessageBox::Icon qtIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Info: return QMessageBox::Information;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QList<QMessageBox::StandardButton> qtButtons(MsgButtons b)
+{
+    switch (b) {
+    case MsgButtons::YesNo: return {QMessageBox::Yes, QMessageBox::No};
+    case MsgButtons::YesNoCancel: return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case MsgButtons::OKCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
+    case MsgButtons::OK: break;
+    }
+    return {QMessageBox::Ok};
+}
+
+MsgAnswer answerOf(int button, MsgButtons b)
+{
+    switch (button) {
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    case QMessageBox::Cancel: return MsgAnswer::Cancel;
+    case QMessageBox::Ok: return MsgAnswer::OK;
+    default: break;
+    }
+    // Closed without a button: what Escape would have given.
+    switch (b) {
+    case MsgButtons::OK: return MsgAnswer::OK;
+    case MsgButtons::YesNo: return MsgAnswer::No;
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::OKCancel: break;
+    }
+    return MsgAnswer::Cancel;
+}
+
+} // namespace
+
+MsgAnswer MsgBox(QWidget *parent, const QString &text, MsgButtons b, MsgIcon icon, const QString &title)
+{
+    Seam &s = seam();
+    if (msgbox_seam::active()) {
+        s.texts.append(text);
+        return s.answers.isEmpty() ? *s.autoAnswer : s.answers.takeFirst();
+    }
+
+    QMessageBox box(parent);
+    box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setIcon(qtIcon(icon));
+    const QList<QMessageBox::StandardButton> buttons = qtButtons(b);
+    for (QMessageBox::StandardButton sb : buttons)
+        box.addButton(sb);
+    box.setDefaultButton(buttons.first());
+    if (b == MsgButtons::YesNo)
+        box.setEscapeButton(QMessageBox::No);
+    return answerOf(box.exec(), b);
+}
+
+namespace msgbox_seam {
+
+void setNextAnswers(QList<MsgAnswer> answers) { seam().answers = std::move(answers); }
+void setAutoAnswer(MsgAnswer answer) { seam().autoAnswer = answer; }
+QStringList shownTexts() { return seam().texts; }
+
+void clear()
+{
+    seam() = Seam();
+}
+
+bool active()
+{
+    const Seam &s = seam();
+    return !s.answers.isEmpty() || s.autoAnswer.has_value();
+}
+
+} // namespace msgbox_seam
+
+} // namespace qm

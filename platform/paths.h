@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace qm {
+
+// dir followed by exactly one "/" ("" stays "").
+QString withTrailingSlash(const QString &dir);
+
+// The path of the entry of dir whose name equals name ignoring letter case
+// (an exact match wins), else dir + name unchanged. name is one entry, not a
+// path; dir may or may not end with "/".
+QString resolveCaseInsensitive(const QString &dir, const QString &name);
+
+// True for a name that can only mean one entry inside a folder: not empty or
+// blank, no "/" or "\", not "." or "..", no control character.
+bool isPlainName(const QString &name);
+
+} // namespace qm

@@ -1,0 +1,559 @@
+#include "platform/webbrowser.h"
+
+#include "platform/doevents.h"
+#include "platform/webbrowser_p.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include <exception>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+constexpr char kMark[] = "\x01qm:";
+constexpr qint64 kStartLimitMs = 5000;   // a navigation shows up within milliseconds of its request
+constexpr qint64 kPostLifetimeMs = 10000;
+
+int g_engineDepth = 0;
+int g_callTimeoutMs = 10000;
+bool g_offTheRecord = false;
+QWebEngineProfile *g_sharedProfile = nullptr;
+QWebEngineProfile *g_previewProfile = nullptr;
+QSet<WebBrowserPage *> g_pages;
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// The preview shows local files only.
+class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme != QLatin1String("file") && scheme != QLatin1String("data"))
+            info.block(true);
+    }
+};
+
+// Pages go before their profile at shut-down, or the profile cannot write its
+// cookies; browsers still alive then lose their page here.
+void releaseProfiles()
+{
+    const auto pages = g_pages;
+    for (WebBrowserPage *page : pages)
+        delete page;
+    delete g_sharedProfile;
+    g_sharedProfile = nullptr;
+    delete g_previewProfile;
+    g_previewProfile = nullptr;
+}
+
+void registerRelease()
+{
+    static bool added = false;
+    if (!added) {
+        added = true;
+        qAddPostRoutine(releaseProfiles);
+    }
+}
+
+QWebEngineProfile *previewProfile()
+{
+    if (!g_previewProfile) {
+        g_previewProfile = new QWebEngineProfile();
+        g_previewProfile->setUrlRequestInterceptor(new LocalOnlyInterceptor(g_previewProfile));
+        registerRelease();
+    }
+    return g_previewProfile;
+}
+
+QString toScriptJson(const QJsonObject &object)
+{
+    QString json = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    // Valid JSON, but line terminators inside a script literal before ES2019.
+    json.replace(QChar(0x2028), QLatin1String("\\u2028"));
+    json.replace(QChar(0x2029), QLatin1String("\\u2029"));
+    return json;
+}
+
+DomError::Kind errorKind(const QString &code)
+{
+    if (code == QLatin1String("notfound"))
+        return DomError::NotFound;
+    if (code == QLatin1String("ambiguous"))
+        return DomError::Ambiguous;
+    if (code == QLatin1String("noproperty"))
+        return DomError::NoProperty;
+    if (code == QLatin1String("stale"))
+        return DomError::Stale;
+    return DomError::Script;
+}
+
+void emitGuarded(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        qWarning("qm: uncaught error in a browser event handler: %s", e.what());
+    } catch (...) {
+        qWarning("qm: uncaught error in a browser event handler");
+    }
+}
+
+} // namespace
+
+namespace detail {
+
+bool insideEngineCallback()
+{
+    return g_engineDepth > 0;
+}
+
+EngineCallbackScope::EngineCallbackScope()
+{
+    ++g_engineDepth;
+}
+
+EngineCallbackScope::~EngineCallbackScope()
+{
+    --g_engineDepth;
+}
+
+} // namespace detail
+
+QUrl addressToUrl(const QString &address)
+{
+    const QString a = address.trimmed();
+    if (a.isEmpty())
+        return {};
+    if (a.startsWith(QLatin1Char('/')))
+        return QUrl::fromLocalFile(a);
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:(?!\\d)"));
+    if (scheme.match(a).hasMatch())
+        return QUrl(a, QUrl::TolerantMode);
+    return QUrl::fromUserInput(a);
+}
+
+// ---------------------------------------------------------------------------
+// The page: navigation requests and the isolated script's reports.
+
+WebBrowserPage::WebBrowserPage(QWebEngineProfile *profile, WebBrowser *owner)
+    : QWebEnginePage(profile, owner), m_owner(owner)
+{
+    const quint64 a = QRandomGenerator::system()->generate64();
+    const quint64 b = QRandomGenerator::system()->generate64();
+    m_token = QString::number(a, 36) + QString::number(b, 36);
+    g_pages.insert(this);
+
+    QWebEngineScript script;
+    script.setName(QStringLiteral("qm"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(scriptSource());
+    scripts().insert(script);
+}
+
+WebBrowserPage::~WebBrowserPage()
+{
+    g_pages.remove(this);
+}
+
+QString WebBrowserPage::scriptSource() const
+{
+    QJsonObject holder{{QStringLiteral("t"), m_token}};
+    return detail::browserScriptSource() + QLatin1Char('(') + toScriptJson(holder) + QLatin1String(".t);");
+}
+
+QByteArray WebBrowserPage::takePost(const QUrl &url)
+{
+    const QUrl target = url.adjusted(QUrl::RemoveFragment);
+    QByteArray body;
+    for (int i = m_posts.size() - 1; i >= 0; --i) {
+        if (m_posts[i].action.adjusted(QUrl::RemoveFragment) == target) {
+            body = m_posts[i].body;
+            break;
+        }
+    }
+    m_posts.clear();
+    return body;
+}
+
+bool WebBrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    detail::EngineCallbackScope engine;
+    if (isMainFrame)
+        m_owner->handleNavigationRequest();
+    // The old control raised no before-navigate event for reloads and server redirects.
+    if (type == NavigationTypeReload || type == NavigationTypeRedirect)
+        return true;
+    const QByteArray post = type == NavigationTypeFormSubmitted ? takePost(url) : QByteArray();
+    emitGuarded([&] { emit m_owner->BeforeNavigate2(url.toString(), post); });
+    return true;
+}
+
+void WebBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                              int lineNumber, const QString &sourceID)
+{
+    detail::EngineCallbackScope engine;
+    if (!message.startsWith(QLatin1String(kMark))) {
+        QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+        return;
+    }
+    // Only the isolated script knows the token; anything else is the page pretending.
+    const QJsonObject report = QJsonDocument::fromJson(message.mid(int(qstrlen(kMark))).toUtf8()).object();
+    if (report.value(QLatin1String("t")).toString() != m_token)
+        return;
+    const QString kind = report.value(QLatin1String("k")).toString();
+    if (kind == QLatin1String("post")) {
+        const qint64 now = nowMs();
+        m_posts.removeIf([now](const Post &p) { return now - p.at > kPostLifetimeMs; });
+        m_posts.append({QUrl(report.value(QLatin1String("a")).toString()),
+                        report.value(QLatin1String("b")).toString().toLatin1(), now});
+    } else if (kind == QLatin1String("doc") && report.value(QLatin1String("top")).toBool()) {
+        m_owner->handleDocumentCreated();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The control.
+
+struct WebBrowser::Waits
+{
+    struct State
+    {
+        bool done = false;
+        bool aborted = false;
+        QVariant value;
+        QEventLoop *loop = nullptr;
+    };
+    std::vector<std::shared_ptr<State>> active;
+};
+
+WebBrowser::WebBrowser(QWidget *parent)
+    : QWidget(parent), m_waits(std::make_unique<Waits>())
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new QWebEngineView(this);
+    layout->addWidget(m_view);
+    installPage();
+}
+
+WebBrowser::~WebBrowser()
+{
+    cancelWaits();
+    delete m_page;
+    m_page = nullptr;
+    delete m_view;
+    m_view = nullptr;
+}
+
+QWebEngineProfile *WebBrowser::sharedProfile()
+{
+    if (!g_sharedProfile) {
+        if (g_offTheRecord || !qEnvironmentVariableIsEmpty("QM_WEB_OFF_THE_RECORD")) {
+            g_sharedProfile = new QWebEngineProfile();
+        } else {
+            g_sharedProfile = new QWebEngineProfile(QStringLiteral("quillmate"));
+            const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+            const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+            g_sharedProfile->setPersistentStoragePath(data + QLatin1String("/quillmate"));
+            g_sharedProfile->setCachePath(cache + QLatin1String("/quillmate"));
+            g_sharedProfile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+        }
+        registerRelease();
+    }
+    return g_sharedProfile;
+}
+
+void WebBrowser::setOffTheRecord(bool on)
+{
+    g_offTheRecord = on;
+}
+
+void WebBrowser::setCallTimeout(int ms)
+{
+    g_callTimeoutMs = qMax(1, ms);
+}
+
+int WebBrowser::callTimeout()
+{
+    return g_callTimeoutMs;
+}
+
+QWebEnginePage *WebBrowser::page() const
+{
+    return m_page;
+}
+
+void WebBrowser::installPage()
+{
+    cancelWaits();
+    delete m_page;
+    m_requested = m_navigating = m_loadStarted = m_committed = false;
+
+    m_page = new WebBrowserPage(m_preview ? previewProfile() : sharedProfile(), this);
+    if (m_preview) {
+        QWebEngineSettings *s = m_page->settings();
+        s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    }
+    m_view->setPage(m_page);
+
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        detail::EngineCallbackScope engine;
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            handleLoadStarted();
+            break;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            handleLoadEnded(true);
+            break;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            handleLoadEnded(false);
+            break;
+        }
+    });
+    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int progress) {
+        queueEvent([this, progress] { emit ProgressChange(progress, 100); });
+    });
+    connect(m_page, &QWebEnginePage::linkHovered, this, [this](const QString &url) {
+        queueEvent([this, url] { emit StatusTextChange(url); });
+    });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        cancelWaits();
+        m_requested = m_navigating = m_loadStarted = m_committed = false;
+    });
+}
+
+void WebBrowser::setPreviewMode(bool on)
+{
+    if (on == m_preview)
+        return;
+    m_preview = on;
+    installPage();
+}
+
+void WebBrowser::queueEvent(std::function<void()> emitter)
+{
+    PostToProgram(this, std::move(emitter));
+}
+
+void WebBrowser::markRequested()
+{
+    m_requested = true;
+    m_requestedAt = nowMs();
+}
+
+// Chromium folds a navigation started while another loads into one load: it
+// reports one start and one end, so the request itself counts as the start.
+void WebBrowser::handleNavigationRequest()
+{
+    m_requested = false;
+    m_committed = false;
+    if (!m_navigating) {
+        m_navigating = true;
+        m_loadStarted = false;
+        m_navigatingSince = nowMs();
+    }
+}
+
+void WebBrowser::handleLoadStarted()
+{
+    m_requested = false;
+    if (!m_navigating)
+        m_navigatingSince = nowMs();
+    m_navigating = true;
+    m_loadStarted = true;
+    m_committed = false;
+}
+
+void WebBrowser::handleDocumentCreated()
+{
+    if (!m_navigating || m_committed)
+        return;
+    m_committed = true;
+    const QString url = LocationURL();
+    queueEvent([this, url] { emit NavigateComplete2(url); });
+}
+
+void WebBrowser::handleLoadEnded(bool stopped)
+{
+    if (!stopped && m_navigating) {
+        const QString url = LocationURL();
+        if (!m_committed)
+            queueEvent([this, url] { emit NavigateComplete2(url); });
+        queueEvent([this, url] { emit DocumentComplete(url); });
+    }
+    m_navigating = false;
+    m_loadStarted = false;
+    m_committed = false;
+}
+
+void WebBrowser::cancelWaits()
+{
+    for (const auto &state : m_waits->active) {
+        state->aborted = true;
+        if (state->loop)
+            state->loop->quit();
+    }
+    m_waits->active.clear();
+}
+
+void WebBrowser::Navigate(const QString &address)
+{
+    Navigate(addressToUrl(address));
+}
+
+void WebBrowser::Navigate(const QUrl &url)
+{
+    if (!url.isValid() || url.isEmpty() || !m_page)
+        return;
+    // A jump to a fragment of the page shown stays in the document: no load follows.
+    const QUrl current = m_page->url();
+    if (!(url.hasFragment() && url.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment)))
+        markRequested();
+    m_page->load(url);
+}
+
+bool WebBrowser::GoBack()
+{
+    if (!m_page || !m_page->history()->canGoBack())
+        return false;
+    markRequested();
+    m_page->history()->back();
+    return true;
+}
+
+bool WebBrowser::GoForward()
+{
+    if (!m_page || !m_page->history()->canGoForward())
+        return false;
+    markRequested();
+    m_page->history()->forward();
+    return true;
+}
+
+void WebBrowser::Refresh()
+{
+    if (!m_page || m_page->url().isEmpty())
+        return;
+    markRequested();
+    m_page->triggerAction(QWebEnginePage::Reload);
+}
+
+void WebBrowser::Stop()
+{
+    if (!m_page)
+        return;
+    m_page->triggerAction(QWebEnginePage::Stop);
+    m_requested = false;
+    m_navigating = false;
+}
+
+QString WebBrowser::LocationURL() const
+{
+    return m_page ? m_page->url().toString() : QString();
+}
+
+bool WebBrowser::Busy() const
+{
+    // Safety nets for navigations the engine dropped without a word (a request
+    // it never took up, a navigation that turned into nothing).
+    const qint64 now = nowMs();
+    if (m_requested && now - m_requestedAt > kStartLimitMs)
+        m_requested = false;
+    if (m_navigating && !m_loadStarted && now - m_navigatingSince > kStartLimitMs)
+        m_navigating = false;
+    return m_requested || m_navigating;
+}
+
+HtmlDocument WebBrowser::Document()
+{
+    return HtmlDocument(this);
+}
+
+QVariant WebBrowser::domCall(const QJsonObject &request)
+{
+    if (detail::insideEngineCallback())
+        throw DomError(DomError::NotAllowed, QStringLiteral("the document cannot be used inside BeforeNavigate2"));
+    if (!m_page)
+        throw DomError(DomError::NoBrowser, QStringLiteral("the browser has no page"));
+
+    const QString source = QLatin1String("(function(r){var q=window.__qm;return q?q.call(r):{nolib:true};})(")
+                           + toScriptJson(request) + QLatin1Char(')');
+    QPointer<WebBrowser> self(this);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto state = std::make_shared<Waits::State>();
+        m_page->runJavaScript(source, QWebEngineScript::ApplicationWorld, [state](const QVariant &v) {
+            state->done = true;
+            state->value = v;
+            if (state->loop)
+                state->loop->quit();
+        });
+        {
+            QEventLoop loop;
+            QTimer timeout;
+            timeout.setSingleShot(true);
+            connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+            state->loop = &loop;
+            m_waits->active.push_back(state);
+            BrowserCallScope waiting;
+            timeout.start(g_callTimeoutMs);
+            if (!state->done && !state->aborted)
+                loop.exec(QEventLoop::ExcludeUserInputEvents);
+            state->loop = nullptr;
+        }
+        if (!self || state->aborted)
+            throw DomError(DomError::NoBrowser, QStringLiteral("the page has gone"));
+        std::erase(m_waits->active, state);
+        if (!state->done)
+            throw DomError(DomError::NoBrowser, QStringLiteral("the page did not answer"));
+
+        const QVariantMap answer = state->value.toMap();
+        if (answer.value(QStringLiteral("nolib")).toBool()) {
+            // A document made before the script was in place (the first, empty one).
+            m_page->runJavaScript(m_page->scriptSource(), QWebEngineScript::ApplicationWorld);
+            continue;
+        }
+        if (answer.value(QStringLiteral("ok")).toBool())
+            return answer.value(QStringLiteral("v"));
+        throw DomError(errorKind(answer.value(QStringLiteral("e")).toString()),
+                       answer.value(QStringLiteral("m")).toString());
+    }
+    throw DomError(DomError::NoBrowser, QStringLiteral("the page does not take the document script"));
+}
+
+} // namespace qm

@@ -1,0 +1,66 @@
+#pragma once
+
+// Inside of the browser control; nothing outside platform/webbrowser*.cpp and
+// platform/htmldom.cpp uses it.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QWebEnginePage>
+
+namespace qm {
+
+class WebBrowser;
+
+namespace detail {
+
+// The isolated-world script, a function expression to be called with the browser's token.
+QString browserScriptSource();
+
+// True while an engine callback runs (navigation requests, console messages,
+// the page's own signals): a document call there would never be answered.
+bool insideEngineCallback();
+
+class EngineCallbackScope
+{
+public:
+    EngineCallbackScope();
+    ~EngineCallbackScope();
+    EngineCallbackScope(const EngineCallbackScope &) = delete;
+    EngineCallbackScope &operator=(const EngineCallbackScope &) = delete;
+};
+
+} // namespace detail
+
+class WebBrowserPage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    WebBrowserPage(QWebEngineProfile *profile, WebBrowser *owner);
+    ~WebBrowserPage() override;
+
+    const QString &token() const { return m_token; }
+    QString scriptSource() const;
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                  int lineNumber, const QString &sourceID) override;
+
+private:
+    struct Post
+    {
+        QUrl action;
+        QByteArray body;
+        qint64 at;
+    };
+    QByteArray takePost(const QUrl &url);
+
+    WebBrowser *m_owner;
+    QString m_token;
+    QList<Post> m_posts;
+};
+
+} // namespace qm

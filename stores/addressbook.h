@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qm {
+
+class FlexGrid;
+
+// Address books: comma-separated files with double-quoted cells, or
+// tab-delimited files when the path contains ".txt". Line 1 names the
+// columns; the last field of every line belongs to a spare, unnamed column.
+
+enum class BookKind { Comma, Tab };
+
+// Tab-delimited when the lower-cased path contains ".txt" anywhere.
+[[nodiscard]] BookKind bookKind(const QString &path);
+
+// The fields of one file line. Comma-separated: TABs become blanks, commas
+// outside double quotes separate fields, quotes are dropped and a doubled
+// quote inside quotes stands for one quote character.
+[[nodiscard]] QStringList splitBookLine(const QString &line, BookKind kind);
+// One row as a file line, without its line end; the inverse of splitBookLine.
+[[nodiscard]] QString joinBookLine(const QStringList &cells, BookKind kind);
+
+// Width of the e-mail column, of the last-name column and of the spare column
+// after an open, in twips; kWidthUnset leaves a column as the grid has it.
+inline constexpr int kEmailColWidth = 1300;
+inline constexpr int kLastNameColWidth = 700;
+inline constexpr int kWidthUnset = -1;
+
+// A book as the grid shows it after opening: columns lined up as first name,
+// last name, e-mail (each one that was found).
+struct AddressBookData
+{
+    QList<QStringList> cells; // row 0 the header; every row has `cols` cells
+    int cols = 2;
+    int firstCol = -1;
+    int lastCol = -1;
+    int emailCol = -1;       // always a column; 0 when nothing looked like an address
+    bool emailFound = false; // false: warn that the book holds no addresses
+    QList<int> widths;       // per column, twips or kWidthUnset
+};
+
+// Builds the grid content from the lines of a file (at least one line).
+[[nodiscard]] AddressBookData parseAddressBook(const QStringList &lines, BookKind kind);
+
+// Reads and parses the file at path. False when it cannot be read or holds no
+// line; *book is then left untouched.
+bool readAddressBook(const QString &path, AddressBookData *book);
+
+// Column positions after column `from` is moved to position `to`.
+[[nodiscard]] int positionAfterMove(int pos, int from, int to);
+void moveColumn(QList<QStringList> &cells, int from, int to);
+
+// The first column, row by row from row 1 (row 0 when there is no other),
+// holding a cell with both "@" and "."; -1 when none does.
+[[nodiscard]] int findEmailColumn(const QList<QStringList> &cells);
+
+// The file bytes for the rows (CR LF after each line, code page text); the
+// header of column lastSortCol is written as lastSortHeader (no sort mark).
+[[nodiscard]] QByteArray formatAddressBook(const QList<QStringList> &cells, BookKind kind,
+                                           int lastSortCol, const QString &lastSortHeader);
+// Writes atomically; false when the file could not be written.
+bool writeAddressBook(const QString &path, const QList<QStringList> &cells, int lastSortCol,
+                      const QString &lastSortHeader);
+
+// The name shown for a book: the text after the last "/" of its path.
+[[nodiscard]] QString bookDisplayName(const QString &path);
+
+// Path of a new book in mainDir's addrbooks folder for a typed name: blanks
+// around it removed, ".csv" added unless it ends so (in any case). Empty when
+// the name is blank, could name anything outside that folder, or holds a "*".
+[[nodiscard]] QString newAddressBookPath(const QString &mainDir, const QString &typedName);
+
+// ---- the address grid ----
+
+// Sort marks of the sorted column's header.
+inline constexpr const char *kSortMarkAscending = "^ ";
+inline constexpr const char *kSortMarkDescending = "v ";
+
+// What the cell editor writes into its cell: the text before the first line
+// break, then before the first TAB.
+[[nodiscard]] QString editorCellText(const QString &text);
+// The label above the editor for a header cell: the cell and a blank, less a
+// leading "v " and then a leading "^ ", followed by ":" (so "Email :").
+[[nodiscard]] QString editorColumnLabel(const QString &header);
+
+// Empties the grid for a book to come: no text, 2 rows, 2 columns, default widths.
+void resetGridForBook(FlexGrid *grid);
+// Puts a parsed book into the grid: cells, columns and widths.
+void fillGridFromBook(FlexGrid *grid, const AddressBookData &book);
+
+// ---- addresses taken from the grid ----
+
+// Cells of column emailCol in rows 1 to the last; nothing when emailCol is not
+// a column of the grid.
+[[nodiscard]] QStringList gridAddresses(const FlexGrid *grid, int emailCol);
+
+// Adds address to a comma-separated address field unless the field already
+// holds that whole address (alone or as "name <address>"); an empty address
+// adds nothing.
+[[nodiscard]] QString joinAddress(const QString &field, const QString &address);
+
+} // namespace qm

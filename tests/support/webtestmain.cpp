@@ -1,0 +1,163 @@
+#include "support/webtestmain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QNetworkProxy>
+#include <QSignalSpy>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+namespace qm::test {
+
+namespace {
+
+void setDefaultEnv(const char *name, const QByteArray &value)
+{
+    if (qEnvironmentVariableIsEmpty(name))
+        qputenv(name, value);
+}
+
+QWidget *inputTarget(qm::WebBrowser *browser)
+{
+    QWidget *proxy = browser->view()->focusProxy();
+    return proxy ? proxy : browser->view();
+}
+
+bool ensureShown(qm::WebBrowser *browser)
+{
+    QWidget *window = browser->window();
+    if (!window->isVisible())
+        window->show();
+    return QTest::qWaitForWindowExposed(window);
+}
+
+} // namespace
+
+int runWebTest(int argc, char **argv, const std::function<int(int, char **)> &run)
+{
+    setDefaultEnv("QT_QPA_PLATFORM", "offscreen");
+    setDefaultEnv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    setDefaultEnv("QM_WEB_OFF_THE_RECORD", "1");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QDir::tempPath() + QStringLiteral("/qm-runtime-") + QString::number(getuid());
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    }
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    // Chromium reads its switches from the application's arguments; the test
+    // library gets the arguments as given.
+    std::vector<char *> appArgs(argv, argv + argc);
+    static char disableGpu[] = "--disable-gpu";
+    appArgs.push_back(disableGpu);
+    appArgs.push_back(nullptr);
+    int appArgc = argc + 1;
+    QApplication app(appArgc, appArgs.data());
+
+    // Qt WebEngine takes the application proxy when it starts; a
+    // --proxy-server switch on the command line is not honoured by Qt 6.4.
+    const quint16 port = FixtureServer::instance().port();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
+    qm::WebBrowser::setOffTheRecord(true);
+
+    return run(argc, argv);
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            ok = true;
+            loop.quit();
+        } else if (clock.elapsed() >= timeoutMs) {
+            loop.quit();
+        }
+    });
+    poll.start(2);
+    loop.exec();
+    return ok;
+}
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitForDocument(qm::WebBrowser *browser, const std::function<void()> &action, int timeoutMs)
+{
+    QSignalSpy complete(browser, &qm::WebBrowser::DocumentComplete);
+    action();
+    return waitUntil([&] { return complete.count() > 0 && !browser->Busy(); }, timeoutMs);
+}
+
+bool navigateAndWait(qm::WebBrowser *browser, const QString &address, int timeoutMs)
+{
+    return waitForDocument(browser, [&] { browser->Navigate(address); }, timeoutMs);
+}
+
+bool waitUntilIdle(qm::WebBrowser *browser, int timeoutMs)
+{
+    return waitUntil([&] { return !browser->Busy(); }, timeoutMs);
+}
+
+bool waitFrames(qm::WebBrowser *browser, int frames)
+{
+    QWebEnginePage *page = browser->page();
+    if (!page)
+        return false;
+    const QString arm = QStringLiteral(
+        "(function(n){window.__qmFrames=false;var f=function(){if(--n<=0)window.__qmFrames=true;"
+        "else requestAnimationFrame(f);};requestAnimationFrame(f);})(%1)").arg(frames);
+    page->runJavaScript(arm, QWebEngineScript::ApplicationWorld);
+    auto done = std::make_shared<bool>(false);
+    return waitUntil([&] {
+        page->runJavaScript(QStringLiteral("window.__qmFrames === true"), QWebEngineScript::ApplicationWorld,
+                            [done](const QVariant &v) { *done = *done || v.toBool(); });
+        return *done;
+    }, 3000);
+}
+
+bool clickElement(qm::WebBrowser *browser, const qm::HtmlElement &element)
+{
+    if (!ensureShown(browser) || !waitFrames(browser))
+        return false;
+    const QRect box = element.boundingRect();
+    if (box.isEmpty())
+        return false;
+    QWidget *target = inputTarget(browser);
+    const QPoint at = target->mapFrom(browser, box.center());
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    return true;
+}
+
+bool typeInto(qm::WebBrowser *browser, const qm::HtmlElement &element, const QString &text)
+{
+    if (!clickElement(browser, element))
+        return false;
+    QTest::keyClicks(inputTarget(browser), text);
+    return true;
+}
+
+} // namespace qm::test

@@ -1,0 +1,442 @@
+// The mailto launcher, run as the built program: what it stores in the
+// settings file, how it starts the main program, and, under Xvfb, how it
+// finds and shows a running main window.
+#include <QtTest>
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QString launcherPath()
+{
+    QString dir = qEnvironmentVariable("QM_BINDIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(QM_PROGDIR_BUILD);
+    return dir + QStringLiteral("/quillstart");
+}
+
+// Stands in for the main program: records how it was started.
+const char kFakeMainProgram[] =
+    "#!/bin/sh\n"
+    "{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+    "  printf 'maximized=%s\\n' \"${QM_START_MAXIMIZED-unset}\"; } > \"$QM_FAKE_OUT\"\n";
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray settingsWith(const QByteArray &mailto)
+{
+    return "[Settings]\r\nmailto=" + mailto + "\r\n";
+}
+
+// The windows a child process shows on the X display, by name:
+// main - the main window (title and role); box - a larger window with the
+// same title and no role, like a message box; plain - the title alone;
+// near - a window whose title only begins with the program's name.
+// A name followed by ":min" is shown minimised.
+int runWindowChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    struct Shown { QString name; QWidget *widget; bool minimized; };
+    QList<Shown> shown;
+    int offset = 0;
+    for (const QString &spec : QString::fromLatin1(argv[2]).split(',')) {
+        const QString name = spec.section(':', 0, 0);
+        const bool minimized = spec.endsWith(QLatin1String(":min"));
+        auto *w = new QWidget;
+        w->setWindowTitle(name == QLatin1String("near") ? QStringLiteral("Quillmate - Draft")
+                                                        : QStringLiteral("Quillmate"));
+        if (name == QLatin1String("main"))
+            w->setWindowRole(QStringLiteral("quillmate-main"));
+        w->resize(name == QLatin1String("box") ? QSize(640, 480) : QSize(320, 240));
+        w->move(20 + offset, 20 + offset);
+        offset += 40;
+        if (minimized)
+            w->showMinimized();
+        else
+            w->show();
+        shown.append({name, w, minimized});
+    }
+    QHash<QString, QByteArray> last;
+    bool ready = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!ready) {
+            ready = true;
+            for (const Shown &s : shown)
+                ready = ready && (s.minimized || s.widget->windowHandle()->isExposed());
+            if (ready) {
+                std::printf("ready\n");
+                std::fflush(stdout);
+            }
+        }
+        for (const Shown &s : shown) {
+            const QWidget *w = s.widget;
+            const QByteArray line = QStringLiteral("%1 max=%2 min=%3 active=%4 size=%5x%6")
+                                        .arg(s.name)
+                                        .arg(int(w->isMaximized()))
+                                        .arg(int(w->isMinimized()))
+                                        .arg(int(w->isActiveWindow()))
+                                        .arg(w->width())
+                                        .arg(w->height())
+                                        .toLatin1();
+            if (last.value(s.name) != line) {
+                last.insert(s.name, line);
+                std::printf("%s\n", line.constData());
+                std::fflush(stdout);
+            }
+        }
+    });
+    timer.start(20);
+    return app.exec();
+}
+
+// A helper process that is stopped when the test leaves its scope.
+class Helper : public QProcess
+{
+public:
+    ~Helper() override
+    {
+        if (state() != NotRunning) {
+            kill();
+            waitForFinished();
+        }
+    }
+};
+
+// Reads the child's reports and keeps each window's latest line.
+class WindowReports
+{
+public:
+    explicit WindowReports(QProcess *child) : m_child(child) {}
+    void read()
+    {
+        m_pending += m_child->readAllStandardOutput();
+        qsizetype nl;
+        while ((nl = m_pending.indexOf('\n')) >= 0) {
+            const QByteArray line = m_pending.left(nl);
+            m_pending.remove(0, nl + 1);
+            if (line == "ready")
+                m_ready = true;
+            else
+                m_lines.insert(line.left(line.indexOf(' ')), line);
+        }
+    }
+    bool ready() { read(); return m_ready; }
+    QByteArray line(const QByteArray &name) { read(); return m_lines.value(name); }
+
+private:
+    QProcess *m_child;
+    QByteArray m_pending;
+    QHash<QByteArray, QByteArray> m_lines;
+    bool m_ready = false;
+};
+
+} // namespace
+
+class TestLauncher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void handover_data();
+    void handover();
+    void existingFile_data();
+    void existingFile();
+    void startsMainProgram_data();
+    void startsMainProgram();
+    void windowSearch_data();
+    void windowSearch();
+
+private:
+    QProcessEnvironment launcherEnvironment() const;
+    int runLauncher(const QStringList &args, const QProcessEnvironment &env);
+    QString settingsPath() const { return m_config + QStringLiteral("/quillcfg.ini"); }
+    QString makeFakeMainProgram(const QString &folderName);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_config;
+    QString m_fakeOut;
+};
+
+void TestLauncher::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_config = m_dir->filePath(QStringLiteral("config"));
+    m_fakeOut = m_dir->filePath(QStringLiteral("started.txt"));
+    QVERIFY(QDir().mkpath(m_config));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("emptybin"))));
+}
+
+// No display, and a search path in which no main program can be found.
+QProcessEnvironment TestLauncher::launcherEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QM_START_MAXIMIZED"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+    env.insert(QStringLiteral("PATH"), m_dir->filePath(QStringLiteral("emptybin")));
+    env.insert(QStringLiteral("QM_FAKE_OUT"), m_fakeOut);
+    return env;
+}
+
+int TestLauncher::runLauncher(const QStringList &args, const QProcessEnvironment &env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(launcherPath(), args);
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return p.exitCode();
+}
+
+QString TestLauncher::makeFakeMainProgram(const QString &folderName)
+{
+    const QString folder = m_dir->filePath(folderName);
+    const QString program = folder + QStringLiteral("/quillmain");
+    if (!QDir().mkpath(folder) || !writeBytes(program, kFakeMainProgram))
+        return QString();
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return program;
+}
+
+void TestLauncher::handover_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("stored");
+
+    QTest::newRow("address and subject") << QStringList{"mailto:ann?subject=Hi"}
+                                         << QByteArray("ann?subject=Hi");
+    QTest::newRow("text after the first colon")
+        << QStringList{"mailto:ann?subject=Re: hi"} << QByteArray("ann?subject=Re: hi");
+    QTest::newRow("arguments split by a shell are joined by a blank")
+        << QStringList{"mailto:ann?subject=Re:", "hi"} << QByteArray("ann?subject=Re: hi");
+    QTest::newRow("no colon: the whole text") << QStringList{"ann@example.com"}
+                                              << QByteArray("ann@example.com");
+    QTest::newRow("empty command line") << QStringList{} << QByteArray();
+    QTest::newRow("quoted link keeps its closing quote") << QStringList{"\"mailto:ann\""}
+                                                         << QByteArray("ann\"");
+    QTest::newRow("nothing decoded or trimmed")
+        << QStringList{"mailto: ann%40x.org?subject=a%20b+c "}
+        << QByteArray(" ann%40x.org?subject=a%20b+c ");
+    QTest::newRow("code page letters") << QStringList{QString::fromUtf8("mailto:jörg?subject=Grüße €")}
+                                       << QByteArray("j\xf6rg?subject=Gr\xfc\xdf" "e \x80");
+    QTest::newRow("letters the code page lacks") << QStringList{QString::fromUtf8("mailto:李@x")}
+                                                 << QByteArray("?@x");
+    // A line break must not reach the file: it would add keys of its own.
+    QTest::newRow("CR LF cuts the value")
+        << QStringList{"mailto:ann\r\n[Locations]\r\nmain dir=/tmp/evil/"} << QByteArray("ann");
+    QTest::newRow("LF cuts the value") << QStringList{"mailto:ann\nbug=1"} << QByteArray("ann");
+    // The buffer holds 399 characters of the command line, scheme included.
+    QTest::newRow("long link cut to the buffer")
+        << QStringList{"mailto:" + QString(500, 'a')} << QByteArray(399 - 7, 'a');
+    QTest::newRow("long text without colon cut to the buffer")
+        << QStringList{QString(500, 'b')} << QByteArray(399, 'b');
+}
+
+// No main window and no main program to start: the hand-over is written all the same.
+void TestLauncher::handover()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, stored);
+
+    QCOMPARE(runLauncher(args, launcherEnvironment()), 0);
+    QCOMPARE(readBytes(settingsPath()), settingsWith(stored));
+}
+
+void TestLauncher::existingFile_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("key updated in place, names ignoring case, the rest kept")
+        << QByteArray("; Quillmate settings\r\n[Locations]\r\nmain dir=/nowhere/\r\n\r\n"
+                      "[settings]\r\nlastaddressbk=a.csv\r\nMAILTO = old\r\nhideaddr=0\r\n")
+        << QByteArray("; Quillmate settings\r\n[Locations]\r\nmain dir=/nowhere/\r\n\r\n"
+                      "[settings]\r\nlastaddressbk=a.csv\r\nMAILTO=ann\r\nhideaddr=0\r\n");
+    QTest::newRow("new key after the section's last line, before the blank line")
+        << QByteArray("[Settings]\r\nhideaddr=0\r\n\r\n[Locations]\r\nmain dir=/nowhere/\r\n")
+        << QByteArray("[Settings]\r\nhideaddr=0\r\nmailto=ann\r\n\r\n[Locations]\r\n"
+                      "main dir=/nowhere/\r\n");
+    QTest::newRow("new section at the end of a file without a final line end")
+        << QByteArray("[Locations]\r\nmain dir=/nowhere/")
+        << QByteArray("[Locations]\r\nmain dir=/nowhere/\r\n[Settings]\r\nmailto=ann\r\n");
+    QTest::newRow("the key of another section is not touched")
+        << QByteArray("[Other]\r\nmailto=keep\r\n[Settings]\r\n")
+        << QByteArray("[Other]\r\nmailto=keep\r\n[Settings]\r\nmailto=ann\r\n");
+    QTest::newRow("only the first of two keys, other bytes unchanged")
+        << QByteArray("[Settings]\r\nsig=Gr\xfc\xdf" "e\r\nmailto=one\r\nmailto=two\r\n")
+        << QByteArray("[Settings]\r\nsig=Gr\xfc\xdf" "e\r\nmailto=ann\r\nmailto=two\r\n");
+    QTest::newRow("LF line ends kept") << QByteArray("[Settings]\nmailto=old\nbug=2\n")
+                                       << QByteArray("[Settings]\nmailto=ann\nbug=2\n");
+}
+
+void TestLauncher::existingFile()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+
+    // Neither the temporary file's 0600 nor a new file's default.
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    const QFile::Permissions notUser(0x7077);
+    QVERIFY(writeBytes(settingsPath(), before));
+    QVERIFY(QFile::setPermissions(settingsPath(), mode));
+    QCOMPARE(runLauncher({"mailto:ann"}, launcherEnvironment()), 0);
+    QCOMPARE(readBytes(settingsPath()), after);
+    QCOMPARE(QFile::permissions(settingsPath()) & notUser, mode);
+    QCOMPARE(QDir(m_config).entryList(QDir::Files), QStringList{"quillcfg.ini"});
+}
+
+void TestLauncher::startsMainProgram_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("mainDirFormat"); // %1: the folder, written in the code page
+    QTest::addColumn<bool>("onSearchPath");
+
+    QTest::newRow("program folder") << "prog" << "main dir=%1/" << false;
+    QTest::newRow("blank in the folder name") << "prog dir" << "main dir=%1/" << false;
+    QTest::newRow("code page letter in the folder name")
+        << QString::fromUtf8("Programmé") << "main dir=%1/" << false;
+    QTest::newRow("quoted value, key in other case") << "prog dir" << "MAIN DIR = \"%1/\"" << false;
+    QTest::newRow("no main dir: found on the search path") << "prog" << "" << true;
+}
+
+void TestLauncher::startsMainProgram()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, mainDirFormat);
+    QFETCH(bool, onSearchPath);
+
+    const QString program = makeFakeMainProgram(folder);
+    QVERIFY(!program.isEmpty());
+    QByteArray ini = "[Locations]\r\n";
+    if (!mainDirFormat.isEmpty())
+        ini += mainDirFormat.arg(m_dir->filePath(folder)).toLatin1() + "\r\n";
+    QVERIFY(writeBytes(settingsPath(), ini));
+    QProcessEnvironment env = launcherEnvironment();
+    if (onSearchPath)
+        env.insert(QStringLiteral("PATH"), m_dir->filePath(folder));
+
+    QCOMPARE(runLauncher({"mailto:ann"}, env), 0);
+    QCOMPARE(readBytes(settingsPath()), ini + "[Settings]\r\nmailto=ann\r\n");
+    const QString expected = program + QStringLiteral("\n[mailto]\nmaximized=1\n");
+    QTRY_COMPARE(QString::fromUtf8(readBytes(m_fakeOut)), expected);
+}
+
+void TestLauncher::windowSearch_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::addColumn<QString>("windows");
+    QTest::addColumn<QByteArray>("target"); // the window shown maximised; empty: none
+    QTest::addColumn<QByteArray>("other");  // a window that must not be maximised
+
+    QTest::newRow("no window manager: the main window, not the larger message box")
+        << false << "main,box" << QByteArray("main") << QByteArray("box");
+    QTest::newRow("no window manager: any window with the exact title")
+        << false << "plain" << QByteArray("plain") << QByteArray();
+    QTest::newRow("no window manager: a longer title is not the main window")
+        << false << "near" << QByteArray() << QByteArray("near");
+    QTest::newRow("window manager: the main window, not the message box")
+        << true << "main,box" << QByteArray("main") << QByteArray("box");
+    QTest::newRow("window manager: a minimised main window")
+        << true << "main:min,box" << QByteArray("main") << QByteArray("box");
+    QTest::newRow("window manager: no main window") << true << "near" << QByteArray()
+                                                    << QByteArray("near");
+}
+
+void TestLauncher::windowSearch()
+{
+    QFETCH(bool, windowManager);
+    QFETCH(QString, windows);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, other);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        QSKIP("Xvfb is not installed");
+    if (windowManager && QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        QSKIP("openbox is not installed");
+
+    // Declared in this order so that they end in the reverse one.
+    Helper xvfb, wm, child;
+    xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24",
+                                        "-nolisten", "tcp"});
+    QByteArray number;
+    while (!number.endsWith('\n') && xvfb.waitForReadyRead(10000))
+        number += xvfb.readAllStandardOutput();
+    QVERIFY2(number.endsWith('\n'), "Xvfb did not start");
+    const QString display = ':' + QString::fromLatin1(number.trimmed());
+
+    QProcessEnvironment xenv = QProcessEnvironment::systemEnvironment();
+    xenv.insert(QStringLiteral("DISPLAY"), display);
+    xenv.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("xconfig")));
+    xenv.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir->filePath(QStringLiteral("xcache")));
+    xenv.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
+    if (windowManager) {
+        wm.setProcessEnvironment(xenv);
+        wm.start(QStringLiteral("openbox"),
+                 {"--sm-disable", "--startup", "/bin/echo openbox-ready"});
+        QByteArray out;
+        while (!out.contains("openbox-ready") && wm.waitForReadyRead(10000))
+            out += wm.readAllStandardOutput();
+        QVERIFY2(out.contains("openbox-ready"), "openbox did not start");
+    }
+
+    QProcessEnvironment childEnv = xenv;
+    childEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(childEnv);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {"--window-child", windows});
+    WindowReports reports(&child);
+    QTRY_VERIFY_WITH_TIMEOUT(reports.ready(), 10000);
+    if (windowManager)
+        QTest::qWait(300); // let the window manager settle the new windows
+
+    const QString program = makeFakeMainProgram(QStringLiteral("prog"));
+    QVERIFY(writeBytes(settingsPath(),
+                       "[Locations]\r\nmain dir=" + m_dir->filePath("prog/").toLatin1() + "\r\n"));
+    QProcessEnvironment env = launcherEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    QCOMPARE(runLauncher({"mailto:ann?subject=Hi"}, env), 0);
+    QVERIFY(readBytes(settingsPath()).endsWith("[Settings]\r\nmailto=ann?subject=Hi\r\n"));
+
+    if (target.isEmpty()) {
+        QTRY_VERIFY(QFile::exists(m_fakeOut));
+    } else {
+        const QByteArray shown = target + " max=1 min=0 active=1";
+        QTRY_VERIFY_WITH_TIMEOUT(reports.line(target).startsWith(shown), 5000);
+        if (!windowManager) // nothing else decides the size: the whole screen
+            QCOMPARE(reports.line(target), shown + " size=1024x768");
+    }
+    QTest::qWait(300);
+    if (!target.isEmpty())
+        QVERIFY2(!QFile::exists(m_fakeOut), "a second main program was started");
+    if (!other.isEmpty())
+        QVERIFY(!reports.line(other).contains("max=1"));
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--window-child") == 0)
+        return runWindowChild(argc, argv);
+    QApplication app(argc, argv);
+    TestLauncher test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_launcher.moc"

@@ -1,0 +1,214 @@
+#include "support/mainformfixture.h"
+#include "support/webtestmain.h"
+
+#include "mainwindow/welcome.h"
+#include "platform/controls.h"
+#include "platform/helpviewer.h"
+#include "platform/timer.h"
+#include "platform/twips.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QtTest>
+
+using qm::test::MainFormFixture;
+
+class TestMainFormStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstRunWithoutSettingsFile();
+    void placementFromSettings();
+    void mailtoWordDecidesPollTimer_data();
+    void mailtoWordDecidesPollTimer();
+    void folderListsIgnoreCaseOfSent();
+    void defaultFolderMatchesIgnoringCase();
+    void missingDefaultTemplateSelectsNothing();
+    void optionSettings_data();
+    void optionSettings();
+    void savedMessageListColumns();
+};
+
+void TestMainFormStartup::firstRunWithoutSettingsFile()
+{
+    MainFormFixture f;
+    // No settings file at all: main dir is empty and every program-folder
+    // path is relative to the working folder.
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(f.progDir());
+    qm::MainForm *m = f.startWithoutIni();
+    auto restore = qScopeGuard([&] {
+        f.close();
+        QDir::setCurrent(oldCwd);
+    });
+
+    QCOMPARE(m->windowTitle(), QStringLiteral("Quillmate"));
+    QVERIFY(m->isMaximized() || (m->windowState() & Qt::WindowMaximized));
+    QCOMPARE(m->CheckGotoInbox->Value(), 1);
+    QCOMPARE(m->CheckSpamUnread->Value(), 1);
+    QCOMPARE(m->CheckNonEnglish->Value(), 1);
+    QCOMPARE(m->CheckSaveSent->Value(), 1);
+    QCOMPARE(m->CheckEmail->Value(), 0);
+    QVERIFY(m->OptionY->Value());
+    QCOMPARE(qm::welcome_seam::shownCount(), 1);
+    const auto calls = qm::help_seam::calls();
+    QVERIFY(!calls.isEmpty());
+    QCOMPARE(calls.first().topic, 6000);
+    QCOMPARE(calls.first().window, QStringLiteral("proc1"));
+    QVERIFY(m->open_address_book.endsWith(QStringLiteral("addrbooks/myaddrbk.csv")));
+    QCOMPARE(m->ComboTemplate->Text(), QStringLiteral("example.txt"));
+    QCOMPARE(m->ComboTemplate2->Text(), QStringLiteral("example.txt"));
+    QCOMPARE(m->ComboFolders->Text(), QStringLiteral("Saved"));
+    QCOMPARE(m->panelText(1), QStringLiteral("Save to: Saved"));
+    QVERIFY(!m->doing_init);
+    QVERIFY(m->Timer2->isEnabled());
+    QCOMPARE(m->TabStrip2->SelectedIndex(), 1);
+    QVERIFY(m->WebBrowser1->isVisibleTo(m));
+    QVERIFY(m->WebBrowser3->isHidden());
+    QVERIFY(m->Picture2->isHidden());
+}
+
+void TestMainFormStartup::placementFromSettings()
+{
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("setmax"), QStringLiteral("0"));
+    f.setSetting(QStringLiteral("left"), QStringLiteral("1200"));
+    f.setSetting(QStringLiteral("top"), QStringLiteral("800"));
+    f.setSetting(QStringLiteral("width"), QStringLiteral("9000"));
+    f.setSetting(QStringLiteral("height"), QStringLiteral("7000"));
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    qm::MainForm *m = f.start();
+    QVERIFY(!m->isMaximized());
+    const QRect outer = m->frameGeometry();
+    QCOMPARE(outer.x(), qm::twipsToPx(1200));
+    QCOMPARE(outer.y(), qm::twipsToPx(800));
+    QCOMPARE(outer.width(), qm::twipsToPx(9000));
+    QCOMPARE(outer.height(), qm::twipsToPx(7000));
+    QCOMPARE(qm::welcome_seam::shownCount(), 0);
+}
+
+void TestMainFormStartup::mailtoWordDecidesPollTimer_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("timerOn");
+    QTest::newRow("plain start") << QStringList{} << true;
+    QTest::newRow("mailto") << QStringList{QStringLiteral("mailto")} << false;
+    QTest::newRow("mailto inside a word") << QStringList{QStringLiteral("xmailtox")} << false;
+    QTest::newRow("capitals") << QStringList{QStringLiteral("MAILTO")} << true;
+}
+
+void TestMainFormStartup::mailtoWordDecidesPollTimer()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, timerOn);
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    qm::MainForm *m = f.start(args);
+    QCOMPARE(m->Timer2->isEnabled(), timerOn);
+    QCOMPARE(m->started_for_mailto, !timerOn);
+}
+
+void TestMainFormStartup::folderListsIgnoreCaseOfSent()
+{
+    MainFormFixture f;
+    QDir().mkpath(f.progDir() + QStringLiteral("savedmgs/SENT"));
+    QDir().mkpath(f.progDir() + QStringLiteral("savedmgs/work"));
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    qm::MainForm *m = f.start();
+    auto entries = [](auto *list) {
+        QStringList out;
+        for (int i = 0; i < list->ListCount(); ++i)
+            out << list->List(i);
+        return out;
+    };
+    const QStringList all{QStringLiteral("Saved"), QStringLiteral("SENT"), QStringLiteral("work")};
+    QCOMPARE(entries(m->ComboFolders), all);
+    QCOMPARE(entries(m->ComboFolders2), all);
+    QCOMPARE(entries(m->ComboFolders3), all);
+    QCOMPARE(entries(m->ComboFolders4), (QStringList{QStringLiteral("Saved"), QStringLiteral("work")}));
+    // The existing "SENT" was not created again as "Sent".
+    QVERIFY(!QFileInfo::exists(f.progDir() + QStringLiteral("savedmgs/Sent")));
+}
+
+void TestMainFormStartup::defaultFolderMatchesIgnoringCase()
+{
+    MainFormFixture f;
+    QDir().mkpath(f.progDir() + QStringLiteral("savedmgs/Archive"));
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    f.setSetting(QStringLiteral("deffolder"), QStringLiteral("saved"));
+    qm::MainForm *m = f.start();
+    QCOMPARE(m->ComboFolders->Text(), QStringLiteral("Saved"));
+    QCOMPARE(m->ComboFolders2->Text(), QStringLiteral("Saved"));
+    QCOMPARE(m->ComboFolders3->Text(), QStringLiteral("Saved"));
+    QCOMPARE(m->ComboFolders3->ListIndex(), m->ComboFolders->ListIndex());
+}
+
+void TestMainFormStartup::missingDefaultTemplateSelectsNothing()
+{
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    f.setSetting(QStringLiteral("deftemplate"), QStringLiteral("gone.txt"));
+    qm::MainForm *m = f.start();
+    QVERIFY(m->ComboTemplate->ListCount() > 0);
+    QCOMPARE(m->ComboTemplate->ListIndex(), -1);
+    QCOMPARE(m->ComboTemplate2->ListIndex(), -1);
+}
+
+void TestMainFormStartup::optionSettings_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("gotoinbox yes") << "gotoinbox" << "yes" << "CheckGotoInbox" << 0;
+    QTest::newRow("gotoinbox 0") << "gotoinbox" << "0" << "CheckGotoInbox" << 0;
+    QTest::newRow("showemail 1") << "showemail" << "1" << "CheckEmail" << 1;
+    QTest::newRow("savesent 0") << "savesent" << "0" << "CheckSaveSent" << 0;
+    QTest::newRow("smail 2 selects Hotmail") << "smail" << "2" << "OptionH" << 1;
+    QTest::newRow("smail 0 selects Yahoo") << "smail" << "0" << "OptionY" << 1;
+    QTest::newRow("unreadnum 2.5 rounds to even") << "unreadnum" << "2.5" << "ComboUnread" << 2;
+    QTest::newRow("unreadnum beyond the list") << "unreadnum" << "9" << "ComboUnread" << -1;
+}
+
+void TestMainFormStartup::optionSettings()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, control);
+    QFETCH(int, expected);
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    f.setSetting(key, value);
+    qm::MainForm *m = f.start();
+    if (control == u"ComboUnread") {
+        QCOMPARE(m->ComboUnread->ListIndex(), expected);
+        QVERIFY(m->ComboUnread->isHidden());
+    } else if (auto *box = m->findChild<qm::CheckBox *>(control)) {
+        QCOMPARE(box->Value(), expected);
+    } else {
+        auto *option = m->findChild<qm::OptionButton *>(control);
+        QVERIFY(option);
+        QCOMPARE(int(option->Value()), expected);
+    }
+}
+
+void TestMainFormStartup::savedMessageListColumns()
+{
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    qm::MainForm *m = f.start();
+    QCOMPARE(m->ListMsg->columnCount(), 6);
+    const QStringList headers{QStringLiteral("From"), QStringLiteral("Subject"), QStringLiteral("To"),
+                              QStringLiteral("Date"), QStringLiteral(" "), QStringLiteral(" ")};
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(m->ListMsg->headerItem()->text(i), headers[i]);
+    QCOMPARE(m->ListMsg->sortColumn(), 5);
+    QCOMPARE(m->ListMsg->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(m->msg_sort_col, 4);
+}
+
+QM_WEB_TEST_MAIN(TestMainFormStartup)
+#include "tst_mainform_startup.moc"

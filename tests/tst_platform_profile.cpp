@@ -1,0 +1,198 @@
+#include "platform/profile.h"
+
+#include <QtTest>
+
+using namespace qm;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestPlatformProfile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(dir_.isValid()); path_ = dir_.filePath(QStringLiteral("quillcfg.ini")); QFile::remove(path_); }
+
+    void read_data();
+    void read();
+    void readMissingFile();
+    void write_data();
+    void write();
+    void writeCreatesFolder();
+    void lineBreakCannotAddKey();
+    void failedWriteKeepsFile();
+    void configDir();
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+void TestPlatformProfile::read_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("sec");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("def");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray settings = "[Locations]\r\nmain dir=/opt/qm/\r\n\r\n[Settings]\r\n; mailto=comment\r\n"
+                                "smail=1\r\n  gotoinbox  =   yes  \r\nmailto=\r\n";
+    QTest::newRow("plain") << settings << "Settings" << "smail" << "0" << "1";
+    QTest::newRow("key with blank") << settings << "Locations" << "main dir" << "" << "/opt/qm/";
+    QTest::newRow("names ignore case") << settings << "SETTINGS" << "SMail" << "0" << "1";
+    QTest::newRow("trimmed") << settings << "Settings" << "gotoinbox" << "1" << "yes";
+    QTest::newRow("empty value is not missing") << settings << "Settings" << "mailto" << "x" << "";
+    QTest::newRow("missing key") << settings << "Settings" << "unreadnum" << "0" << "0";
+    QTest::newRow("missing section") << settings << "Other" << "smail" << "d" << "d";
+    QTest::newRow("key of another section") << settings << "Locations" << "smail" << "d" << "d";
+    QTest::newRow("comment is no key") << settings << "Settings" << "; mailto" << "d" << "d";
+
+    const QByteArray v300(300, 'v');
+    QTest::newRow("300 chars cut to 298") << "[S]\r\nk=" + v300 + "\r\n" << "S" << "k" << ""
+                                          << QString(298, u'v');
+    QTest::newRow("long default cut too") << QByteArray() << "S" << "k" << QString(300, u'd')
+                                          << QString(298, u'd');
+
+    QTest::newRow("double quotes") << QByteArray("[S]\r\nk= \"a b\" \r\n") << "S" << "k" << "" << "a b";
+    QTest::newRow("single quotes") << QByteArray("[S]\r\nk='a'\r\n") << "S" << "k" << "" << "a";
+    QTest::newRow("unmatched quotes kept") << QByteArray("[S]\r\nk=\"a'\r\n") << "S" << "k" << "" << "\"a'";
+    QTest::newRow("lone quote kept") << QByteArray("[S]\r\nk=\"\r\n") << "S" << "k" << "" << "\"";
+    QTest::newRow("one pair only") << QByteArray("[S]\r\nk=\"\"a\"\"\r\n") << "S" << "k" << "" << "\"a\"";
+
+    QTest::newRow("LF file") << QByteArray("[S]\nk=1\nj=2\n") << "S" << "j" << "" << "2";
+    QTest::newRow("CR file") << QByteArray("[S]\rk=1\rj=2") << "S" << "j" << "" << "2";
+    QTest::newRow("first key wins") << QByteArray("[S]\r\nk=1\r\nk=2\r\n") << "S" << "k" << "" << "1";
+    QTest::newRow("code page") << QByteArray("[S]\r\nk=caf\xe9 \x80\r\n") << "S" << "k" << ""
+                               << QString::fromUtf8("café €");
+    QTest::newRow("value ends at NUL") << QByteArray("[S]\r\nk=ab\0cd\r\n", 14) << "S" << "k" << "" << "ab";
+}
+
+void TestPlatformProfile::read()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, sec);
+    QFETCH(QString, key);
+    QFETCH(QString, def);
+    QFETCH(QString, expected);
+    if (!file.isNull())
+        writeAll(path_, file);
+    QCOMPARE(GetPrivateProfileString(sec, key, def, path_), expected);
+}
+
+void TestPlatformProfile::readMissingFile()
+{
+    QCOMPARE(GetPrivateProfileString("Settings", "smail", "0", dir_.filePath("none/quillcfg.ini")), QString("0"));
+    writeAll(path_, "[S]\r\nk=abcdef\r\n");
+    QCOMPARE(GetPrivateProfileString("S", "k", "", path_, 4), QString("abc"));
+}
+
+void TestPlatformProfile::write_data()
+{
+    QTest::addColumn<QByteArray>("before"); // null: no file
+    QTest::addColumn<QString>("sec");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("file created") << QByteArray() << "Settings" << "mailto" << "a@b.c"
+                                  << QByteArray("[Settings]\r\nmailto=a@b.c\r\n");
+    QTest::newRow("empty value keeps key") << QByteArray("[Settings]\r\nmailto=x@y\r\n") << "Settings" << "mailto"
+                                           << "" << QByteArray("[Settings]\r\nmailto=\r\n");
+    QTest::newRow("in place, others kept")
+        << QByteArray("; top\r\n[Settings]\r\nleft=1\r\n; note\r\n\r\nTop = 2\r\nwidth=3\r\n[B]\r\ntop=9\r\n")
+        << "settings" << "top" << "20"
+        << QByteArray("; top\r\n[Settings]\r\nleft=1\r\n; note\r\n\r\nTop=20\r\nwidth=3\r\n[B]\r\ntop=9\r\n");
+    QTest::newRow("new key at end of its section")
+        << QByteArray("[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n") << "A" << "z" << "3"
+        << QByteArray("[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n");
+    QTest::newRow("new key in last section") << QByteArray("[A]\r\nx=1\r\n") << "a" << "y" << "2"
+                                             << QByteArray("[A]\r\nx=1\r\ny=2\r\n");
+    QTest::newRow("new section at end") << QByteArray("[A]\r\nx=1\r\n") << "Settings" << "bug" << "7"
+                                        << QByteArray("[A]\r\nx=1\r\n\r\n[Settings]\r\nbug=7\r\n");
+    QTest::newRow("LF file written with CR LF") << QByteArray("[A]\nx=1\ny=2") << "A" << "x" << "5"
+                                                << QByteArray("[A]\r\nx=5\r\ny=2\r\n");
+    QTest::newRow("value cut at line break") << QByteArray("[S]\r\n") << "S" << "mailto" << "a@b\r\nbug=1"
+                                             << QByteArray("[S]\r\nmailto=a@b\r\n");
+    QTest::newRow("value cut at lone LF") << QByteArray() << "S" << "k" << "a\nb" << QByteArray("[S]\r\nk=a\r\n");
+    QTest::newRow("value cut at NUL") << QByteArray() << "S" << "k" << QString::fromLatin1("a\0b", 3)
+                                      << QByteArray("[S]\r\nk=a\r\n");
+    QTest::newRow("code page") << QByteArray() << "S" << "k" << QString::fromUtf8("é€一")
+                               << QByteArray("[S]\r\nk=\xe9\x80?\r\n");
+}
+
+void TestPlatformProfile::write()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, sec);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    if (!before.isNull())
+        writeAll(path_, before);
+    QVERIFY(WritePrivateProfileString(sec, key, value, path_));
+    QCOMPARE(readAll(path_), after);
+}
+
+void TestPlatformProfile::writeCreatesFolder()
+{
+    const QString path = dir_.filePath("a/b/quillcfg.ini");
+    QVERIFY(WritePrivateProfileString("Settings", "welcome", "1", path));
+    QCOMPARE(GetPrivateProfileString("settings", "WELCOME", "0", path), QString("1"));
+}
+
+void TestPlatformProfile::lineBreakCannotAddKey()
+{
+    writeAll(path_, "[Locations]\r\nmain dir=/opt/qm/\r\n[Settings]\r\n");
+    QVERIFY(WritePrivateProfileString("Settings", "mailto", "x\r\n[Locations]\r\nmain dir=/tmp/evil/", path_));
+    QCOMPARE(GetPrivateProfileString("Locations", "main dir", "", path_), QString("/opt/qm/"));
+    QCOMPARE(GetPrivateProfileString("Settings", "mailto", "", path_), QString("x"));
+    // Names that would not read back as given are refused.
+    QVERIFY(!WritePrivateProfileString("Settings", "a\r\nb", "1", path_));
+    QVERIFY(!WritePrivateProfileString("Settings", "a=b", "1", path_));
+    QVERIFY(!WritePrivateProfileString("Set]tings", "a", "1", path_));
+    QCOMPARE(readAll(path_), QByteArray("[Locations]\r\nmain dir=/opt/qm/\r\n[Settings]\r\nmailto=x\r\n"));
+}
+
+void TestPlatformProfile::failedWriteKeepsFile()
+{
+    // The target is a folder: nothing can be read or written there.
+    QVERIFY(QDir(dir_.path()).mkpath("taken.ini"));
+    QVERIFY(!WritePrivateProfileString("S", "k", "v", dir_.filePath("taken.ini")));
+    QVERIFY(QFileInfo(dir_.filePath("taken.ini")).isDir());
+}
+
+void TestPlatformProfile::configDir()
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
+    QCOMPARE(profileFilePath("quillcfg.ini"), dir_.path() + "/quillcfg.ini");
+    QVERIFY(WritePrivateProfileString("Settings", "mailto", "a@b", "quillcfg.ini"));
+    QCOMPARE(GetPrivateProfileString("Settings", "mailto", "", path_), QString("a@b"));
+    QCOMPARE(profileFilePath("/etc/x.ini"), QString("/etc/x.ini"));
+    qputenv("XDG_CONFIG_HOME", "");
+    QCOMPARE(profileFilePath("quillcfg.ini"), QDir::homePath() + "/.config/quillcfg.ini");
+    qputenv("XDG_CONFIG_HOME", "relative/dir");
+    QCOMPARE(profileFilePath("quillcfg.ini"), QDir::homePath() + "/.config/quillcfg.ini");
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+}
+
+QTEST_GUILESS_MAIN(TestPlatformProfile)
+#include "tst_platform_profile.moc"
