@@ -7,6 +7,7 @@
 #include "platform/webbrowser.h"
 #include "stores/addressbook.h"
 
+#include <QCloseEvent>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -63,6 +64,14 @@ QString FormEmail::pickedAddress()
     if (!s_open)
         return QString();
     return s_open->Combo1->List(s_open->Combo1->ListIndex());
+}
+
+void FormEmail::closeEvent(QCloseEvent *event)
+{
+    // Closed is gone: the next request builds a new palette.
+    if (s_open == this)
+        s_open.clear();
+    QWidget::closeEvent(event);
 }
 
 void FormEmail::Form_Load()

@@ -31,6 +31,9 @@ public:
     void Form_Load();
     void Combo1_Click();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     explicit FormEmail(MainForm *form);
 

@@ -362,16 +362,16 @@ void MainForm::buildControls()
     PictureWait = named(new QFrame(w), "PictureWait");
     PictureWait->setFrameShape(QFrame::Box);
     PictureWait->setAutoFillBackground(true);
-    place(PictureWait, 5000, 3000, 3000, 1200);
+    place(PictureWait, 3960, 4440, 4575, 855);
     PictureWait->hide();
     Label4 = label(PictureWait, QStringLiteral("Please wait..."), "Label4");
     QFont waitFont = Label4->font();
     waitFont.setBold(true);
     waitFont.setPointSize(12);
     Label4->setFont(waitFont);
-    place(Label4, 300, 200, 2400, 400);
+    place(Label4, 120, 240, 2415, 255);
     CommandCancelWait = button(PictureWait, QStringLiteral("Cancel"), "CommandCancelWait");
-    place(CommandCancelWait, 900, 700, 1200, 360);
+    place(CommandCancelWait, 3000, 240, 975, 375);
 
     Timer2 = new Timer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -570,6 +570,8 @@ void MainForm::connectHandlers()
     connect(Command4, &QPushButton::clicked, this, &MainForm::Command4_Click);
     connect(CommandTemplate, &QPushButton::clicked, this, &MainForm::CommandTemplate_Click);
     connect(Command5, &QPushButton::clicked, this, &MainForm::Command5_Click);
+    SavedMsgs_Init();
+    connectAddressBook();
 }
 
 QString MainForm::panelText(int panel) const
@@ -619,10 +621,12 @@ bool MainForm::eventFilter(QObject *watched, QEvent *event)
         if (w && w->window() == this) {
             auto *key = static_cast<QKeyEvent *>(event);
             Form_KeyDown(key->key(), int(key->modifiers()));
-            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-                // Tab never reaches a control of the main window; Shift+Tab still
-                // reaches the grid's cell editor, which handles it itself.
-                if (key->key() == Qt::Key_Tab && Form_KeyPress(9) == 0)
+            if (key->key() == Qt::Key_Tab) {
+                // The key still goes down in the cell editor (it moves to the
+                // next column), but its character reaches no control.
+                if (watched == TextEdit)
+                    TextEdit_KeyDown(Qt::Key_Tab, 0);
+                if (Form_KeyPress(9) == 0)
                     return true;
             }
         }

@@ -331,6 +331,7 @@ public:
     void ProcessPendingMailto();
     void WebBrowser3_NavigateComplete2(const QString &url);
     void WebBrowser3_DocumentComplete(const QString &url);
+    bool replaying_mailto = false;
     // ---- end area: mailto ----
 
     // ---- area: sentcopy ----

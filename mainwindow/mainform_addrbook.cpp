@@ -82,7 +82,7 @@ const QString kBookFilter = QStringLiteral("Address Book (*.csv);;Tab Delimited 
 
 void MainForm::connectAddressBook()
 {
-    if (findChild<AddressBookEvents *>(QString(), Qt::FindDirectChildrenOnly))
+    if (findChild<QObject *>(QStringLiteral("AddressBookEvents"), Qt::FindDirectChildrenOnly))
         return;
     connect(MSFlexGrid1, &FlexGrid::Click, this, &MainForm::MSFlexGrid1_Click);
     connect(MSFlexGrid1, &FlexGrid::DblClick, this, &MainForm::MSFlexGrid1_DblClick);

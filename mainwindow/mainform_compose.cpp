@@ -174,7 +174,12 @@ void MainForm::ReplyOrForward(int which)
             // 9. The message area; its markup shows the text as text.
             bool fallback = false;
             try {
-                target->Document().All(kYahooPlainMsgId).setInnerHTML(YahooMessageAreaHtml(bodyText));
+                // Name lookups also match in other letter case; the field
+                // "PlainMsg" is not the message area.
+                const HtmlElement area = target->Document().All(kYahooPlainMsgId);
+                if (area.id() != kYahooPlainMsgId && area.Name() != kYahooPlainMsgId)
+                    throw DomError(DomError::NotFound, kYahooPlainMsgId);
+                area.setInnerHTML(YahooMessageAreaHtml(bodyText));
             } catch (const DomError &) {
                 fallback = true;
             }

@@ -36,6 +36,7 @@ namespace qm {
 namespace {
 
 const char *const kMessageMime = "application/x-quillmate-saved-message";
+const char *const kFilterName = "savedMsgsDragFilter";
 
 std::function<bool(const QUrl &)> g_openFolder;
 
@@ -43,7 +44,10 @@ std::function<bool(const QUrl &)> g_openFolder;
 class SavedMsgsDragFilter : public QObject
 {
 public:
-    explicit SavedMsgsDragFilter(MainForm *form) : QObject(form), m_form(form) {}
+    explicit SavedMsgsDragFilter(MainForm *form) : QObject(form->ListMsg), m_form(form)
+    {
+        setObjectName(QLatin1String(kFilterName));
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -387,13 +391,12 @@ void MainForm::ListMsg_ColumnClick(int column)
 
 void MainForm::SavedMsgs_Init()
 {
-    if (ListMsg->findChild<SavedMsgsDragFilter *>(QString(), Qt::FindDirectChildrenOnly))
+    if (ListMsg->findChild<QObject *>(QLatin1String(kFilterName), Qt::FindDirectChildrenOnly))
         return;
     // Saved bodies come from outside: the preview runs no script and loads nothing remote.
     if (!WebBrowser2->previewMode())
         WebBrowser2->setPreviewMode(true);
     auto *filter = new SavedMsgsDragFilter(this);
-    filter->setParent(ListMsg);
     ListMsg->setSelectionMode(QAbstractItemView::SingleSelection);
     ListMsg->viewport()->installEventFilter(filter);
     ComboFolders2->setAcceptDrops(true);

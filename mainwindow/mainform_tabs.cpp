@@ -150,7 +150,12 @@ void MainForm::ClearComposeForm()
         if (quillweb != u"yahoo")
             return;
         try {
-            doc.All(kYahooPlainMsgId).setInnerHTML(QString());
+            // The lookup falls back to other letter cases, which would find the
+            // form's "PlainMsg" field on a page without the plain-text element.
+            const HtmlElement plain = doc.All(kYahooPlainMsgId);
+            if (plain.id() != kYahooPlainMsgId && plain.Name() != kYahooPlainMsgId)
+                throw DomError(DomError::NotFound, QStringLiteral("no plainmsg element"));
+            plain.setInnerHTML(QString());
         } catch (const DomError &) {
             doc.Member(kYahooComposeMember).Member(kYahooPlainMsgField).setValue(QString());
         }

@@ -31,15 +31,21 @@ int codeOf(char32_t u)
 
 QByteArray toAnsi(QStringView s)
 {
-    QByteArray out;
-    out.reserve(s.size());
+    QByteArray out(s.size(), Qt::Uninitialized);
+    char *d = out.data();
+    qsizetype n = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
+        if (c.unicode() < 0x80) {
+            d[n++] = char(c.unicode());
+            continue;
+        }
         // A surrogate pair is one character the code page lacks.
         if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
             ++i;
-        out.append(char(ansiCode(c)));
+        d[n++] = char(ansiCode(c));
     }
+    out.truncate(n);
     return out;
 }
 

@@ -679,6 +679,13 @@ void FlexGrid::keyPressEvent(QKeyEvent *e)
     e->accept();
 }
 
+void FlexGrid::focusInEvent(QFocusEvent *e)
+{
+    // The view would put its focus frame on the first cell; it belongs on ours.
+    QTableView::focusInEvent(e);
+    syncCurrentIndex();
+}
+
 bool FlexGrid::onResizeHandle(int x) const
 {
     // Within a few pixels of a section edge the header resizes instead.

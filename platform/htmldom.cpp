@@ -134,9 +134,8 @@ QRect HtmlElement::boundingRect() const
     const double zoom = b->page() ? b->page()->zoomFactor() : 1.0;
     const QRectF css(m.value(QStringLiteral("x")).toDouble(), m.value(QStringLiteral("y")).toDouble(),
                      m.value(QStringLiteral("w")).toDouble(), m.value(QStringLiteral("h")).toDouble());
-    const QRect inView(QPointF(css.topLeft() * zoom).toPoint(), QPointF(css.size().width() * zoom,
-                                                                        css.size().height() * zoom).toPoint());
-    return inView.translated(b->view()->mapTo(b, QPoint(0, 0)));
+    const QRectF inView(css.topLeft() * zoom, css.size() * zoom);
+    return inView.toRect().translated(b->view()->mapTo(b, QPoint(0, 0)));
 }
 
 bool HtmlElement::operator==(const HtmlElement &other) const

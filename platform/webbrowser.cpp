@@ -253,7 +253,6 @@ struct WebBrowser::Waits
         bool done = false;
         bool aborted = false;
         QVariant value;
-        QEventLoop *loop = nullptr;
     };
     std::vector<std::shared_ptr<State>> active;
 };
@@ -424,11 +423,8 @@ void WebBrowser::handleLoadEnded(bool stopped)
 
 void WebBrowser::cancelWaits()
 {
-    for (const auto &state : m_waits->active) {
+    for (const auto &state : m_waits->active)
         state->aborted = true;
-        if (state->loop)
-            state->loop->quit();
-    }
     m_waits->active.clear();
 }
 
@@ -505,6 +501,23 @@ HtmlDocument WebBrowser::Document()
     return HtmlDocument(this);
 }
 
+// Runs the event loop, user input held back, until the page answers. Posted
+// events are also sent by hand: a wait that starts inside the delivery of a
+// posted event would otherwise not see the engine's own posted work, and the
+// answer would never come.
+static void waitForAnswer(const bool &done, const bool &aborted)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;   // wakes the loop now and then to look at the clock
+    wake.start(20);
+    while (!done && !aborted && clock.elapsed() < g_callTimeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        if (!done && !aborted)
+            QCoreApplication::sendPostedEvents();
+    }
+}
+
 QVariant WebBrowser::domCall(const QJsonObject &request)
 {
     if (detail::insideEngineCallback())
@@ -520,21 +533,11 @@ QVariant WebBrowser::domCall(const QJsonObject &request)
         m_page->runJavaScript(source, QWebEngineScript::ApplicationWorld, [state](const QVariant &v) {
             state->done = true;
             state->value = v;
-            if (state->loop)
-                state->loop->quit();
         });
         {
-            QEventLoop loop;
-            QTimer timeout;
-            timeout.setSingleShot(true);
-            connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-            state->loop = &loop;
             m_waits->active.push_back(state);
             BrowserCallScope waiting;
-            timeout.start(g_callTimeoutMs);
-            if (!state->done && !state->aborted)
-                loop.exec(QEventLoop::ExcludeUserInputEvents);
-            state->loop = nullptr;
+            waitForAnswer(state->done, state->aborted);
         }
         if (!self || state->aborted)
             throw DomError(DomError::NoBrowser, QStringLiteral("the page has gone"));

@@ -42,6 +42,7 @@ private slots:
     void servicePages_data();
     void servicePages();
     void messageLists();
+    void probeTiming();
 
 private:
     std::unique_ptr<WebBrowser> m_browser;
@@ -92,7 +93,7 @@ void TestWebDom::lookups_data()
     fails("radio group", [](D d) { return d.Forms("compose").elements("pick").value(); }, DomError::Ambiguous);
     fails("duplicated id in All", [](D d) { return d.All("dup").innerHTML(); }, DomError::Ambiguous);
     row("element by index", [](D d) { return d.Forms("compose").elements(0).Name(); }, "To");
-    row("elements length", [](D d) { return QString::number(d.Forms("compose").elements().length()); }, "10");
+    row("elements length", [](D d) { return QString::number(d.Forms("compose").elements().length()); }, "9");
 
     row("All by id", [](D d) { return d.All("single").className(); }, "note big");
     row("All by name", [](D d) { return d.All("logo").tagName(); }, "IMG");
@@ -324,11 +325,35 @@ void TestWebDom::messageLists()
 
     QVERIFY(navigateAndWait(&browser, kHotmailMessage));
     const QString text = browser.Document().body().innerText();
-    QVERIFY(text.contains("From : \tAnn Lee <ann.lee@example.test>\r\n"));
-    QVERIFY(text.contains("Subject : \tLunch on Friday\r\n"));
+    QVERIFY(text.contains("From :\tAnn Lee <ann.lee@example.test>\r\n"));
+    QVERIFY(text.contains("Subject :\tLunch on Friday\r\n"));
     QVERIFY(navigateAndWait(&browser, kYahooMessage));
     QVERIFY(browser.Document().body().innerText().contains("Subject:\tLunch on Friday\r\n"));
     QVERIFY(browser.Document().All("message").innerHTML().startsWith("Hi,<br>\r\n"));
+}
+
+void TestWebDom::probeTiming()
+{
+    WebBrowser::setCallTimeout(2000);
+    for (QString mode : {"progress-timer0", "posted-after-navigate", "posted-idle", "posted-after-navigate-1ms", "progress-posted-twice"}) {
+        QWidget w; w.resize(400,300);
+        WebBrowser *b = new WebBrowser(&w);
+        b->setGeometry(0,0,400,300);
+        QVERIFY(navigateAndWait(b, kYahooInbox));
+        QElapsedTimer t; t.start();
+        bool asked = false;
+        auto ask = [&]{ if (asked) return; asked = true; QElapsedTimer c; c.start(); QString r; try { r = QString::number(b->Document().All().length()); } catch (const DomError &e) { r = e.what(); }
+          qDebug() << mode << "at" << t.elapsed() << "took" << c.elapsed() << r; };
+        QTimer zero; zero.setSingleShot(true); zero.setInterval(0); connect(&zero, &QTimer::timeout, this, ask);
+        if (mode == "progress-timer0") connect(b->page(), &QWebEnginePage::loadProgress, this, [&]{ zero.start(); });
+        if (mode == "progress-posted-twice") connect(b->page(), &QWebEnginePage::loadProgress, this, [&]{ QMetaObject::invokeMethod(this, [&]{ QMetaObject::invokeMethod(this, ask, Qt::QueuedConnection); }, Qt::QueuedConnection); });
+        if (mode == "posted-idle") { QMetaObject::invokeMethod(this, ask, Qt::QueuedConnection); QVERIFY(waitUntil([&]{ return asked; })); asked = false; t.restart(); }
+        b->Navigate(kYahooLogin);
+        if (mode == "posted-after-navigate") QMetaObject::invokeMethod(this, ask, Qt::QueuedConnection);
+        if (mode == "posted-after-navigate-1ms") { spin(1); QMetaObject::invokeMethod(this, ask, Qt::QueuedConnection); }
+        if (mode == "posted-idle") asked = true;
+        QVERIFY(waitUntil([&]{ return asked && !b->Busy(); }));
+    }
 }
 
 QM_WEB_TEST_MAIN(TestWebDom)

@@ -1,0 +1,644 @@
+// The address book in the real main window: opening and saving books, the
+// cell editor and its keys, header sorting, deleting entries, new books and
+// the address palette.
+#include "support/mainformfixture.h"
+#include "support/webtestmain.h"
+
+#include "mainwindow/dialognewaddrbook.h"
+#include "mainwindow/formemail.h"
+#include "platform/controls.h"
+#include "platform/filedialog.h"
+#include "platform/flexgrid.h"
+#include "platform/msgbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace qm;
+using qm::test::MainFormFixture;
+
+namespace {
+
+const QByteArray kFiveEntries = "\"First Name\",\"Last Name\",\"Email\",\"Phone\",\"\"\r\n"
+                                "\"Ann\",\"Lee\",\"ann@x.org\",\"1\",\"\"\r\n"
+                                "\"bo\",\"Bee\",\"bo@y.net\",\"2\",\"\"\r\n"
+                                "\"Cy\",\"Dee\",\"\",\"3\",\"\"\r\n"
+                                "\"Dora\",\"Ek\",\"Joann@x.org\",\"4\",\"\"\r\n"
+                                "\"Eve\",\"Fox\",\"cy@z.com\",\"5\",\"\"\r\n";
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestAddrBookGui : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void openLinesUpColumns();
+    void openWithoutAddressesWarns();
+    void failedOpenNeverWritesOver();
+    void editsAreSavedAtTheNextSavePoint();
+    void cancelledOpenDialog();
+    void editorWritesTheCell_data();
+    void editorWritesTheCell();
+    void editorLabelAndColour();
+    void editorKeys();
+    void shiftTab();
+    void headerPressSorts();
+    void deleteEntries_data();
+    void deleteEntries();
+    void newBook_data();
+    void newBook();
+    void newBookDialogButtons();
+    void palette();
+    void paletteFollowsOpenedBook();
+
+private:
+    // Writes a book under a name not used before and opens it.
+    QString openBook(const QByteArray &content, const QString &suffix = QStringLiteral(".csv"));
+    QStringList column(int c) const;
+
+    MainFormFixture *f = nullptr;
+    MainForm *m = nullptr;
+    FlexGrid *g = nullptr;
+    int books = 0;
+};
+
+void TestAddrBookGui::initTestCase()
+{
+    f = new MainFormFixture;
+    f->setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    m = f->start();
+    g = m->MSFlexGrid1;
+    QVERIFY(QTest::qWaitForWindowExposed(m));
+}
+
+void TestAddrBookGui::init()
+{
+    msgbox_seam::clear();
+    msgbox_seam::setAutoAnswer(MsgAnswer::OK);
+    filedialog_seam::clear();
+    FormEmail::unload();
+    m->find_active = false;
+}
+
+void TestAddrBookGui::cleanupTestCase()
+{
+    msgbox_seam::clear();
+    delete f;
+}
+
+QString TestAddrBookGui::openBook(const QByteArray &content, const QString &suffix)
+{
+    const QString path = f->progDir() + QStringLiteral("addrbooks/book%1%2").arg(++books).arg(suffix);
+    writeFile(path, content);
+    m->open_book = path;
+    m->Open_CSV();
+    m->open_book.clear();
+    return path;
+}
+
+QStringList TestAddrBookGui::column(int c) const
+{
+    QStringList out;
+    for (int r = 1; r < g->Rows(); ++r)
+        out << g->TextMatrix(r, c);
+    return out;
+}
+
+void TestAddrBookGui::openLinesUpColumns()
+{
+    // The start-up opened the shipped default book.
+    QVERIFY(m->open_address_book.endsWith(QStringLiteral("addrbooks/myaddrbk.csv")));
+
+    const QString path = openBook("Email,Phone,First,Last,\r\na@x.org,1,Ann,Lee,\r\n");
+    QCOMPARE(m->open_address_book, path);
+    QCOMPARE(m->LabelBkName->text(), QStringLiteral(" Address Book:  ") + QFileInfo(path).fileName());
+    QVERIFY(!g->isHidden());
+    QCOMPARE(g->Cols(), 5);
+    QCOMPARE(g->Rows(), 2);
+    QCOMPARE((QStringList{g->TextMatrix(0, 0), g->TextMatrix(0, 1), g->TextMatrix(0, 2), g->TextMatrix(0, 3)}),
+             (QStringList{"First", "Last", "Email", "Phone"}));
+    QCOMPARE((QStringList{g->TextMatrix(1, 0), g->TextMatrix(1, 1), g->TextMatrix(1, 2), g->TextMatrix(1, 3)}),
+             (QStringList{"Ann", "Lee", "a@x.org", "1"}));
+    QCOMPARE(m->first_col, 0);
+    QCOMPARE(m->last_col, 1);
+    QCOMPARE(m->email_col, 2);
+    QCOMPARE(g->ColWidth(2), 1300);
+    QCOMPARE(g->ColWidth(1), 700);
+    QCOMPARE(g->ColWidth(4), 0);
+    QCOMPARE(m->last_sort_col, 0);
+    QCOMPARE(m->last_sort_header, QStringLiteral("First"));
+    QVERIFY(msgbox_seam::shownTexts().isEmpty());
+
+    // "book.txt.csv" is read tab-delimited.
+    openBook("First\tLast\tEmail\t\r\nA, B\tC\tc@x.org\t\r\n", QStringLiteral(".txt.csv"));
+    QCOMPARE(g->TextMatrix(1, 0), QStringLiteral("A, B"));
+    QCOMPARE(m->email_col, 2);
+}
+
+void TestAddrBookGui::openWithoutAddressesWarns()
+{
+    openBook("Name,Phone,\r\nAnn,12,\r\n");
+    QCOMPARE(msgbox_seam::shownTexts(),
+             QStringList{"Warning: Your address book does not appear to contain any email addresses."});
+    QCOMPARE(m->email_col, 0);
+    QVERIFY(!g->isHidden());
+}
+
+void TestAddrBookGui::failedOpenNeverWritesOver()
+{
+    const QString good = openBook(kFiveEntries);
+    g->setTextMatrix(1, 0, QStringLiteral("Annie"));
+
+    // A folder in place of the file cannot be read: the grid is left empty
+    // and hidden, and no later save point writes anything there.
+    const QString unreadable = f->progDir() + QStringLiteral("addrbooks/folder.csv");
+    QVERIFY(QDir().mkpath(unreadable));
+    m->open_book = unreadable;
+    m->Open_CSV();
+    m->open_book.clear();
+    QVERIFY(readFile(good).contains("\"Annie\"")); // the book open before was saved first
+    QCOMPARE(m->open_address_book, unreadable);
+    QVERIFY(g->isHidden());
+    QCOMPARE(g->TextMatrix(0, 0), QString());
+    g->setTextMatrix(0, 0, QStringLiteral("typed")); // even with a name in the header
+    m->SaveAddressList();
+    QVERIFY(QFileInfo(unreadable).isDir());
+
+    // A missing file and an empty file are not created or written either.
+    const QString missing = f->progDir() + QStringLiteral("addrbooks/missing.csv");
+    m->open_book = missing;
+    m->Open_CSV();
+    g->setTextMatrix(0, 0, QStringLiteral("typed"));
+    const QString empty = openBook(QByteArray());
+    QVERIFY(!QFile::exists(missing));
+    g->setTextMatrix(0, 0, QStringLiteral("typed"));
+    openBook(kFiveEntries);
+    QCOMPARE(readFile(empty), QByteArray());
+
+    // A header without separators names no column, so the book is never saved.
+    const QString single = openBook("Addresses\r\nann@x.org\r\n");
+    QCOMPARE(g->TextMatrix(0, 0), QString());
+    QCOMPARE(m->email_col, 0);
+    g->setTextMatrix(1, 0, QStringLiteral("changed"));
+    openBook(kFiveEntries);
+    QCOMPARE(readFile(single), QByteArray("Addresses\r\nann@x.org\r\n"));
+}
+
+void TestAddrBookGui::editsAreSavedAtTheNextSavePoint()
+{
+    const QString path = openBook(kFiveEntries);
+    g->setRow(2);
+    g->setCol(1);
+    m->TextEdit->setText(QStringLiteral("say \"hi\", Jr"));
+    m->AddAddressRow();
+    m->TextEdit->setText(QStringLiteral("Zed"));
+    QCOMPARE(readFile(path), kFiveEntries); // nothing is written while editing
+
+    m->SaveAddressList();
+    const QByteArray saved = readFile(path);
+    QVERIFY(saved.contains("\"bo\",\"say \"\"hi\"\", Jr\",\"bo@y.net\",\"2\",\"\"\r\n"));
+    QVERIFY(saved.endsWith("\"\",\"Zed\",\"\",\"\",\"\"\r\n")); // the new row, edited in the same column
+
+    // Reopened, every cell is back as it was, the quotes included.
+    m->open_book = path;
+    m->Open_CSV();
+    m->open_book.clear();
+    QCOMPARE(g->TextMatrix(2, 1), QStringLiteral("say \"hi\", Jr"));
+    QCOMPARE(g->Rows(), 7);
+    QCOMPARE(g->TextMatrix(6, 1), QStringLiteral("Zed"));
+}
+
+void TestAddrBookGui::cancelledOpenDialog()
+{
+    const QString path = openBook(kFiveEntries);
+    m->emailaddress_Click();
+    QVERIFY(FormEmail::isOpen());
+    g->setTextMatrix(1, 0, QStringLiteral("Annie"));
+
+    filedialog_seam::setNextFileName(QString());
+    m->Toolbar2_ButtonClick(QStringLiteral("open"));
+    QVERIFY(readFile(path).contains("\"Annie\""));
+    QVERIFY(!FormEmail::isOpen());
+    QCOMPARE(m->open_address_book, path);
+    QCOMPARE(g->TextMatrix(1, 0), QStringLiteral("Annie"));
+
+    // A name picked in the dialog is opened.
+    const QString other = f->progDir() + QStringLiteral("addrbooks/picked.csv");
+    writeFile(other, "First,Last,Email,\r\nPia,Q,p@q.org,\r\n");
+    filedialog_seam::setNextFileName(other);
+    m->OpenProject_Click();
+    QCOMPARE(m->open_address_book, other);
+    QCOMPARE(g->TextMatrix(1, 0), QStringLiteral("Pia"));
+}
+
+void TestAddrBookGui::editorWritesTheCell_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("plain") << "new@x.org" << "new@x.org";
+    QTest::newRow("line break") << "first line\r\nsecond" << "first line";
+    QTest::newRow("LF") << "first\nsecond" << "first";
+    QTest::newRow("TAB") << "left\tright" << "left";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestAddrBookGui::editorWritesTheCell()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    openBook(kFiveEntries);
+    g->setRow(3);
+    g->setCol(2);
+    m->TextEdit->setText(text);
+    QCOMPARE(g->TextMatrix(3, 2), cell);
+    QCOMPARE(m->TextEdit->Text(), text); // the editor keeps what it holds
+}
+
+void TestAddrBookGui::editorLabelAndColour()
+{
+    openBook("First,v Card,Email,\r\nAnn,12,a@x.org,\r\nBo,13,b@x.org,\r\n");
+    g->setRow(2);
+    g->setCol(0);
+    g->setRow(1);
+    g->setCol(1);
+    QCOMPARE(m->LabelEdit->text(), QStringLiteral("Card :"));
+    QCOMPARE(m->TextEdit->Text(), QStringLiteral("12"));
+    QCOMPARE(g->CellBackColor(), 65535);
+    QTRY_COMPARE(m->focusWidget(), m->TextEdit);
+
+    // Typing goes straight into the cell.
+    m->TextEdit->selectAll();
+    QTest::keyClicks(m->TextEdit, QStringLiteral("99"));
+    QCOMPARE(g->TextMatrix(1, 1), QStringLiteral("99"));
+
+    // Leaving the cell clears its mark; a click marks and loads the new one.
+    const QPoint cell = g->visualRect(g->model()->index(1, 2)).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell);
+    QCOMPARE(g->Row(), 2);
+    QCOMPARE(g->Col(), 2);
+    QCOMPARE(g->CellBackColor(), 65535);
+    QCOMPARE(m->TextEdit->Text(), QStringLiteral("b@x.org"));
+    QCOMPARE(m->LabelEdit->text(), QStringLiteral("Email :"));
+    const auto background = [&](int r, int c) {
+        return g->model()->data(g->model()->index(r - 1, c), Qt::BackgroundRole);
+    };
+    QCOMPARE(background(1, 1), QVariant()); // the cell left behind is plain again
+    QCOMPARE(background(2, 2).value<QColor>(), QColor(255, 255, 0));
+
+    // While the find window steps through the grid the focus stays put.
+    m->find_active = true;
+    g->setFocus();
+    g->setRow(1);
+    QCOMPARE(m->focusWidget(), static_cast<QWidget *>(g));
+    QCOMPARE(m->TextEdit->Text(), QStringLiteral("a@x.org"));
+}
+
+void TestAddrBookGui::editorKeys()
+{
+    openBook(kFiveEntries);
+    g->setRow(1);
+    g->setCol(0);
+
+    QTest::keyClick(m->TextEdit, Qt::Key_Up); // row 1: nothing moves
+    QCOMPARE(g->Row(), 1);
+    QTest::keyClick(m->TextEdit, Qt::Key_Right);
+    QCOMPARE(g->Col(), 1);
+    QTRY_COMPARE(m->focusWidget(), m->TextEdit);
+    QCOMPARE(m->TextEdit->Text(), QStringLiteral("Lee"));
+    QTest::keyClick(m->TextEdit, Qt::Key_Down);
+    QCOMPARE(g->Row(), 2);
+    QCOMPARE(m->TextEdit->Text(), QStringLiteral("Bee"));
+    QTest::keyClick(m->TextEdit, Qt::Key_Left);
+    QCOMPARE(g->Col(), 0);
+    QTest::keyClick(m->TextEdit, Qt::Key_Up);
+    QCOMPARE(g->Row(), 1);
+    QCOMPARE(g->CellBackColor(), 65535);
+    QCOMPARE(g->TextMatrix(1, 0), QStringLiteral("Ann"));
+
+    // Down, then Enter, on the last row add an empty entry and edit it.
+    g->setRow(5);
+    QTest::keyClick(m->TextEdit, Qt::Key_Down);
+    QCOMPARE(g->Rows(), 7);
+    QCOMPARE(g->Row(), 6);
+    QCOMPARE(m->TextEdit->Text(), QString());
+    QCOMPARE(g->CellBackColor(), 65535);
+    QTest::keyClicks(m->TextEdit, QStringLiteral("Gil"));
+    QTest::keyClick(m->TextEdit, Qt::Key_Return);
+    QCOMPARE(g->Rows(), 8);
+    QCOMPARE(g->Row(), 7);
+    QCOMPARE(g->TextMatrix(6, 0), QStringLiteral("Gil"));
+    QVERIFY(g->RowIsVisible(7));
+    QCOMPARE(m->TextEdit->Text(), QString()); // Enter typed nothing
+    // Enter on another row moves down.
+    g->setRow(2);
+    QTest::keyClick(m->TextEdit, Qt::Key_Enter);
+    QCOMPARE(g->Row(), 3);
+    QCOMPARE(g->Rows(), 8);
+}
+
+void TestAddrBookGui::shiftTab()
+{
+    openBook(kFiveEntries);
+    g->setRow(2);
+    g->setCol(2);
+    QTest::keyClick(m->TextEdit, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(g->Col(), 1);
+    QTRY_COMPARE(m->focusWidget(), m->TextEdit);
+    QCOMPARE(m->TextEdit->Text(), QStringLiteral("Bee"));
+    QTest::keyClick(m->TextEdit, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(g->Col(), 0);
+    // In column 0 the focus stays on the grid.
+    QTest::keyClick(m->TextEdit, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(g->Col(), 0);
+    QTRY_COMPARE(m->focusWidget(), static_cast<QWidget *>(g));
+    QCOMPARE(m->TextEdit->Text(), QStringLiteral("bo"));
+}
+
+void TestAddrBookGui::headerPressSorts()
+{
+    const QString path = openBook(kFiveEntries);
+    QHeaderView *h = g->horizontalHeader();
+    const auto press = [&](int c) {
+        const QPoint p(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
+    };
+    g->setRow(1);
+    press(2);
+    QCOMPARE(g->TextMatrix(0, 2), QStringLiteral("^ Email"));
+    QCOMPARE(g->TextMatrix(0, 0), QStringLiteral("First Name"));
+    QCOMPARE(column(2), (QStringList{"", "ann@x.org", "bo@y.net", "cy@z.com", "Joann@x.org"}));
+    QCOMPARE(column(0), (QStringList{"Cy", "Ann", "bo", "Eve", "Dora"}));
+    QCOMPARE(m->sort_dir, 5);
+    QCOMPARE(m->last_sort_col, 2);
+    QCOMPARE(m->last_sort_header, QStringLiteral("Email"));
+    QCOMPARE(m->LabelEdit->text(), QStringLiteral("Email :"));
+    QCOMPARE(g->CellBackColor(), 65535); // the click after the press marks the cell again
+
+    press(2);
+    QCOMPARE(g->TextMatrix(0, 2), QStringLiteral("v Email"));
+    QCOMPARE(column(2), (QStringList{"Joann@x.org", "cy@z.com", "bo@y.net", "ann@x.org", ""}));
+    QCOMPARE(m->sort_dir, 6);
+
+    press(0);
+    QCOMPARE(g->TextMatrix(0, 2), QStringLiteral("Email"));
+    QCOMPARE(g->TextMatrix(0, 0), QStringLiteral("^ First Name"));
+    QCOMPARE(column(0), (QStringList{"Ann", "bo", "Cy", "Dora", "Eve"}));
+
+    // The file gets the plain name.
+    m->SaveAddressList();
+    QVERIFY(readFile(path).startsWith("\"First Name\",\"Last Name\",\"Email\",\"Phone\",\"\"\r\n\"Ann\""));
+
+    // After an open, column 0 is the sorted column: its first press flips the
+    // direction kept from before (descending after an ascending sort).
+    openBook(kFiveEntries);
+    QCOMPARE(m->sort_dir, 5);
+    press(0);
+    QCOMPARE(g->TextMatrix(0, 0), QStringLiteral("v First Name"));
+    QCOMPARE(column(0), (QStringList{"Eve", "Dora", "Cy", "bo", "Ann"}));
+
+    // A press below the header sorts nothing.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(5, 2));
+    QCOMPARE(g->TextMatrix(0, 0), QStringLiteral("v First Name"));
+}
+
+void TestAddrBookGui::deleteEntries_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("rowSel");
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("current");
+    QTest::newRow("one entry, no question") << 2 << 2 << QList<MsgAnswer>{} << QStringList{"Ann", "Cy", "Dora", "Eve"}
+                                            << 0 << 2;
+    QTest::newRow("a block, asked once") << 2 << 4 << QList<MsgAnswer>{MsgAnswer::Yes}
+                                         << QStringList{"Ann", "Eve"} << 1 << 2;
+    QTest::newRow("a block selected upwards") << 4 << 2 << QList<MsgAnswer>{MsgAnswer::Yes}
+                                              << QStringList{"Ann", "Eve"} << 1 << 2;
+    QTest::newRow("No keeps the block") << 2 << 4 << QList<MsgAnswer>{MsgAnswer::No}
+                                        << QStringList{"Ann", "bo", "Cy", "Dora", "Eve"} << 1 << 2;
+    QTest::newRow("block at the end: the row above becomes current")
+        << 3 << 5 << QList<MsgAnswer>{MsgAnswer::Yes} << QStringList{"Ann", "bo"} << 1 << 2;
+    QTest::newRow("last entry alone") << 5 << 5 << QList<MsgAnswer>{} << QStringList{"Ann", "bo", "Cy", "Dora"} << 0
+                                      << 4;
+    QTest::newRow("every entry: one empty entry stays")
+        << 1 << 5 << QList<MsgAnswer>{MsgAnswer::Yes} << QStringList{""} << 1 << 1;
+}
+
+void TestAddrBookGui::deleteEntries()
+{
+    QFETCH(int, row);
+    QFETCH(int, rowSel);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(QStringList, left);
+    QFETCH(int, asked);
+    QFETCH(int, current);
+    openBook(kFiveEntries);
+    g->setRow(row);
+    g->setRowSel(rowSel);
+    msgbox_seam::setNextAnswers(answers);
+    m->menuItem(QStringLiteral("deleteadd"))->trigger();
+    QCOMPARE(column(0), left);
+    QCOMPARE(msgbox_seam::shownTexts().size(), asked);
+    if (asked)
+        QCOMPARE(msgbox_seam::shownTexts().first(), QStringLiteral("Delete the selected addresses?"));
+    QCOMPARE(g->Row(), current);
+    QCOMPARE(m->TextEdit->Text(), g->TextMatrix(current, g->Col()));
+    if (left == QStringList{""})
+        QCOMPARE(column(2), QStringList{""});
+}
+
+void TestAddrBookGui::newBook_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    QTest::addColumn<bool>("created");
+    QTest::addColumn<QString>("message");
+    const QString overwrite = QStringLiteral("An address book with this name already exists. Do you want to overwrite it?");
+    const QString invalid = QStringLiteral(
+        "Unable to create address book. Please check to make sure you have entered a valid file name.");
+    QTest::newRow("blanks around the name") << " friends " << "friends.csv" << false << QList<MsgAnswer>{} << true
+                                            << QString();
+    QTest::newRow("extension kept") << "Family.CSV" << "Family.CSV" << false << QList<MsgAnswer>{} << true
+                                    << QString();
+    QTest::newRow("existing, Yes") << "old" << "old.csv" << true << QList<MsgAnswer>{MsgAnswer::Yes} << true
+                                   << overwrite;
+    QTest::newRow("existing, No") << "old" << "old.csv" << true << QList<MsgAnswer>{MsgAnswer::No} << false
+                                  << overwrite;
+    QTest::newRow("outside the folder") << "../escaped" << "../escaped.csv" << false << QList<MsgAnswer>{} << false
+                                        << invalid;
+    QTest::newRow("only blanks") << "   " << "" << false << QList<MsgAnswer>{} << false << invalid;
+}
+
+void TestAddrBookGui::newBook()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, file);
+    QFETCH(bool, exists);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFETCH(bool, created);
+    QFETCH(QString, message);
+    const QString dir = f->progDir() + QStringLiteral("addrbooks/");
+    const QString path = dir + file;
+    const QString before = openBook(kFiveEntries);
+    g->setTextMatrix(1, 0, QStringLiteral("Annie"));
+    QFile::remove(path);
+    const QByteArray old = "\"Name\",\"Email\",\"\"\r\n\"Old\",\"o@x.org\",\"\"\r\n";
+    if (exists)
+        writeFile(path, old);
+
+    DialogNewAddrBook dialog(m);
+    dialog.show();
+    dialog.Text1->setText(typed);
+    msgbox_seam::setNextAnswers(answers);
+    dialog.OKButton->click();
+
+    QCOMPARE(msgbox_seam::shownTexts(), message.isEmpty() ? QStringList{} : QStringList{message});
+    if (created) {
+        QVERIFY(readFile(before).contains("\"Annie\"")); // saved before the new one opened
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(readFile(path), readFile(f->progDir() + QStringLiteral("blank.dat")));
+        QCOMPARE(m->open_address_book, path);
+        QCOMPARE(m->open_book, QString());
+        QCOMPARE(g->TextMatrix(0, 2), QStringLiteral("Email"));
+    } else {
+        QVERIFY(dialog.isVisible()); // the user can type another name
+        QCOMPARE(dialog.Text1->Text(), typed);
+        QCOMPARE(m->open_address_book, before);
+        if (exists)
+            QCOMPARE(readFile(path), old);
+        else if (!file.isEmpty())
+            QVERIFY(!QFile::exists(path));
+    }
+}
+
+void TestAddrBookGui::newBookDialogButtons()
+{
+    DialogNewAddrBook dialog(m);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("New Address Book"));
+    QVERIFY(!dialog.OKButton->isEnabled());
+    QVERIFY(dialog.OKButton->isDefault());
+    dialog.Text1->setText(QStringLiteral("x"));
+    QVERIFY(dialog.OKButton->isEnabled());
+    dialog.Text1->setText(QString());
+    QVERIFY(!dialog.OKButton->isEnabled());
+    dialog.show();
+    const QString opened = m->open_address_book;
+    dialog.CancelButton->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(m->open_address_book, opened);
+
+    // The menu item saves the open book and shows the dialog modally.
+    g->setTextMatrix(1, 0, QStringLiteral("Before new"));
+    bool shown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *d = qobject_cast<DialogNewAddrBook *>(QApplication::activeModalWidget());
+        shown = d != nullptr;
+        if (d)
+            d->CancelButton->click();
+    });
+    m->FileNewProject_Click();
+    QVERIFY(shown);
+    QVERIFY(readFile(opened).contains("\"Before new\""));
+}
+
+void TestAddrBookGui::palette()
+{
+    openBook("First,Last,Email,\r\nA,,bob@x.org,\r\nB,,Ann@x.org,\r\nC,,,\r\nD,,bob@x.org,\r\nE,,ann@x.org,\r\n");
+    QVERIFY(!FormEmail::isOpen());
+    FormEmail::setLeftIfOpen(300); // asking or placing never opens it
+    QVERIFY(!FormEmail::isOpen());
+
+    m->menuItem(QStringLiteral("emailaddress"))->trigger();
+    FormEmail *p = FormEmail::instance();
+    QVERIFY(p);
+    QVERIFY(p->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(p->windowTitle(), QStringLiteral("Email Addresses"));
+    QVERIFY(!p->parentWidget());
+    QStringList listed;
+    for (int i = 0; i < p->Combo1->ListCount(); ++i)
+        listed << p->Combo1->List(i);
+    QCOMPARE(listed, (QStringList{"", "Ann@x.org", "ann@x.org", "bob@x.org", "bob@x.org"}));
+    QCOMPARE(p->Combo1->ListIndex(), -1);
+    QCOMPARE(FormEmail::pickedAddress(), QString());
+
+    // A second request neither makes a second window nor rebuilds the list.
+    g->setTextMatrix(1, 2, QStringLiteral("changed@x.org"));
+    m->CommandTo_Click();
+    QCOMPARE(FormEmail::instance(), p);
+    QCOMPARE(p->Combo1->List(3), QStringLiteral("bob@x.org"));
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                           [](QWidget *w) { return qobject_cast<FormEmail *>(w) && !w->isHidden(); }),
+             1);
+
+    FormEmail::setLeftIfOpen(1500);
+    QCOMPARE(p->x(), 100);
+
+    // A stale e-mail column gives an empty list rather than a failure.
+    m->UnloadAddressPalette();
+    QVERIFY(!FormEmail::isOpen());
+    const auto saved = m->email_col;
+    m->email_col = 42;
+    m->emailaddress_Click();
+    QCOMPARE(FormEmail::instance()->Combo1->ListCount(), 0);
+    FormEmail::unload();
+    m->email_col.reset();
+    m->emailaddress_Click();
+    QCOMPARE(FormEmail::instance()->Combo1->ListCount(), 0);
+    FormEmail::unload();
+    m->email_col = saved;
+
+    // Closed by its own close box, it is gone.
+    m->emailaddress_Click();
+    QPointer<FormEmail> closing = FormEmail::instance();
+    closing->close();
+    QVERIFY(!FormEmail::isOpen());
+    QTRY_VERIFY(closing.isNull());
+}
+
+void TestAddrBookGui::paletteFollowsOpenedBook()
+{
+    openBook("First,Last,Email,\r\nA,,a@x.org,\r\n");
+    m->emailaddress_Click();
+    QPointer<FormEmail> first = FormEmail::instance();
+    openBook("First,Last,Email,\r\nB,,b@x.org,\r\nC,,c@x.org,\r\n");
+    QVERIFY(FormEmail::isOpen());
+    QCOMPARE(FormEmail::instance()->Combo1->ListCount(), 2);
+    QCOMPARE(FormEmail::instance()->Combo1->List(0), QStringLiteral("b@x.org"));
+    QTRY_VERIFY(first.isNull());
+
+    // A failed open leaves it closed.
+    m->open_book = f->progDir() + QStringLiteral("addrbooks/not-there.csv");
+    m->Open_CSV();
+    m->open_book.clear();
+    QVERIFY(!FormEmail::isOpen());
+}
+
+QM_WEB_TEST_MAIN(TestAddrBookGui)
+#include "tst_addrbook_gui.moc"

@@ -1,0 +1,473 @@
+// The compose-form filler against the fixture compose pages of both services,
+// with saved messages shown in the preview.
+#include "support/mainformfixture.h"
+#include "support/webtestmain.h"
+
+#include "automation/composetext.h"
+#include "automation/sitepages.h"
+#include "platform/controls.h"
+#include "platform/htmldom.h"
+#include "platform/webbrowser.h"
+#include "stores/savedmessage.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+
+using namespace qm;
+using namespace qm::test;
+namespace Mode = qm::ComposeFillMode;
+
+namespace {
+
+// Line ends as the page keeps them: a textarea turns CR LF into LF.
+QString lf(QString s)
+{
+    return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString field(WebBrowser *b, const QString &service, QLatin1String ComposeFormNames::*name)
+{
+    const ComposeFormNames &n = ComposeFormFields(service);
+    return lf(b->Document().Forms(n.form).elements(n.*name).value());
+}
+
+void setField(WebBrowser *b, const QString &service, QLatin1String ComposeFormNames::*name,
+              const QString &text)
+{
+    const ComposeFormNames &n = ComposeFormFields(service);
+    b->Document().Forms(n.form).elements(n.*name).setValue(text);
+}
+
+QString messageArea(WebBrowser *b)
+{
+    return lf(b->Document().All(kYahooPlainMsgId).innerHTML());
+}
+
+QString inboxOf(const QString &service)
+{
+    return service == u"yahoo" ? kYahooInbox : kHotmailInbox;
+}
+
+QString composeOf(const QString &service)
+{
+    return service == u"yahoo" ? kYahooCompose : kHotmailCompose;
+}
+
+const QString kNbsp(QChar(0x00A0));
+
+} // namespace
+
+class TestComposeWeb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void fillFromSavedMessage_data();
+    void fillFromSavedMessage();
+    void fillFromMailto_data();
+    void fillFromMailto();
+    void templateIntoComposeTab_data();
+    void templateIntoComposeTab();
+    void templateIntoMailTabComposePage_data();
+    void templateIntoMailTabComposePage();
+    void readBackChangesNothing_data();
+    void readBackChangesNothing();
+    void messageAreaFallback();
+    void latePageFillsTheNewPage();
+    void cancelLeavesFormUntouched();
+    void leftoverCancelDoesNotEndFill();
+    void markupInSavedBodyLandsAsText();
+
+private:
+    // Mail tab on the service's inbox, compose tab on a fresh page at
+    // composeAddress, saved-messages tab showing a file with this body.
+    void prepare(const QString &service, const QString &composeAddress, const QString &savedBody);
+    QString bug() const { return m_fixture->iniValue(QStringLiteral("Settings"), QStringLiteral("bug")); }
+
+    std::unique_ptr<MainFormFixture> m_fixture;
+    MainForm *m = nullptr;
+    QTemporaryDir m_saved;
+};
+
+void TestComposeWeb::initTestCase()
+{
+    m_fixture = std::make_unique<MainFormFixture>();
+    m_fixture->setSetting(QStringLiteral("gotoinbox"), QStringLiteral("0"));
+    m = m_fixture->start();
+    QVERIFY(m);
+    m->resize(1000, 700);
+    QVERIFY(waitUntilIdle(m->WebBrowser1));
+}
+
+void TestComposeWeb::cleanupTestCase()
+{
+    m_fixture.reset();
+}
+
+void TestComposeWeb::cleanup()
+{
+    FixtureServer::instance().resetRoutes();
+    // A fill that did not switch tabs leaves the flag for the next switch.
+    m->did_insert = false;
+    m->user_clicked_cancel = false;
+}
+
+void TestComposeWeb::prepare(const QString &service, const QString &composeAddress,
+                             const QString &savedBody)
+{
+    if (m->TabStrip2->SelectedIndex() != 1)
+        m->TabStrip2->selectTab(1);
+    QVERIFY(navigateAndWait(m->WebBrowser1, inboxOf(service)));
+    // The mail tab's navigation preloads a compose page; let it finish first.
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    QVERIFY(navigateAndWait(m->WebBrowser3, composeAddress));
+
+    SavedMessage msg;
+    msg.from = QStringLiteral("Ann Lee <ann@x.test>");
+    msg.to = QStringLiteral("Bob <bob@y.test>");
+    msg.subject = QStringLiteral("Re: lunch");
+    msg.date = QStringLiteral("Mon, 9 Dec 2002 10:22:33 -0800");
+    msg.body = savedBody;
+    const QString path = m_saved.filePath(QStringLiteral("message.htm"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(SavedMessageContent(msg));
+    file.close();
+
+    // Opening the saved-messages tab sends the preview to the empty page.
+    m->TabStrip2->selectTab(3);
+    QVERIFY(waitUntilIdle(m->WebBrowser2));
+    QVERIFY(navigateAndWait(m->WebBrowser2, path));
+    // As the list does when a message is picked.
+    for (QPushButton *b : {m->CommandReplyText, m->CommandReplyNoText, m->CommandForward, m->CommandSendAgain})
+        b->setEnabled(true);
+    QCOMPARE(m->WebBrowser2->Document().All(QStringLiteral("replyto")).innerText(),
+             QString("Reply-to:" + kNbsp + "Ann Lee <ann@x.test>"));
+}
+
+void TestComposeWeb::fillFromSavedMessage_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("area");
+
+    const QString quoted = QStringLiteral("\n>\n>See you at noon.\n>a>b");
+    const QString quotedArea = QStringLiteral("\n<br>&gt;\n<br>&gt;See you at noon.\n<br>&gt;a<br>&gt;b");
+    const QString again = QStringLiteral("\n\nSee you at noon.\na>b");
+    const QString againArea = QStringLiteral("\n\nSee you at noon.\na<br>&gt;b");
+
+    QTest::newRow("yahoo reply with text") << "yahoo" << Mode::ReplyWithText << "Ann Lee <ann@x.test>"
+                                           << "RE: Re: lunch" << quoted << quotedArea;
+    QTest::newRow("yahoo reply blank") << "yahoo" << Mode::ReplyBlank << "Ann Lee <ann@x.test>"
+                                       << "RE: Re: lunch" << "" << "";
+    QTest::newRow("yahoo forward") << "yahoo" << Mode::Forward << "" << "FWD: Re: lunch" << quoted
+                                   << quotedArea;
+    QTest::newRow("yahoo send again") << "yahoo" << Mode::SendAgain << "Bob <bob@y.test>"
+                                      << "Re: lunch" << again << againArea;
+    QTest::newRow("hotmail reply with text") << "hotmail" << Mode::ReplyWithText << "<ann@x.test>"
+                                             << "RE: Re: lunch" << quoted << "";
+    QTest::newRow("hotmail reply blank") << "hotmail" << Mode::ReplyBlank << "<ann@x.test>"
+                                         << "RE: Re: lunch" << "" << "";
+    QTest::newRow("hotmail forward") << "hotmail" << Mode::Forward << "" << "FWD: Re: lunch" << quoted
+                                     << "";
+    QTest::newRow("hotmail send again") << "hotmail" << Mode::SendAgain << "<bob@y.test>" << "Re: lunch"
+                                        << again << "";
+}
+
+void TestComposeWeb::fillFromSavedMessage()
+{
+    QFETCH(QString, service);
+    QFETCH(int, which);
+    QFETCH(QString, to);
+    QFETCH(QString, subject);
+    QFETCH(QString, body);
+    QFETCH(QString, area);
+
+    prepare(service, composeOf(service), QStringLiteral("See you at noon.<br>a&gt;b"));
+    WebBrowser *c = m->WebBrowser3;
+    // Left-overs in the form that every reply empties.
+    setField(c, service, &ComposeFormNames::cc, QStringLiteral("old cc"));
+    setField(c, service, &ComposeFormNames::bcc, QStringLiteral("old bcc"));
+    setField(c, service, &ComposeFormNames::body, QStringLiteral("old body"));
+
+    switch (which) {
+    case Mode::ReplyWithText: m->CommandReplyText->click(); break;
+    case Mode::ReplyBlank: m->CommandReplyNoText->click(); break;
+    case Mode::Forward: m->CommandForward->click(); break;
+    case Mode::SendAgain: m->CommandSendAgain->click(); break;
+    }
+
+    QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
+    QVERIFY(!c->isHidden());
+    QVERIFY(m->WebBrowser2->isHidden());
+    QCOMPARE(c->LocationURL(), composeOf(service));
+    QCOMPARE(m->quillweb, service);
+    QCOMPARE(field(c, service, &ComposeFormNames::to), to);
+    QCOMPARE(field(c, service, &ComposeFormNames::subject), subject);
+    QCOMPARE(field(c, service, &ComposeFormNames::cc), QString());
+    QCOMPARE(field(c, service, &ComposeFormNames::bcc), QString());
+    QCOMPARE(field(c, service, &ComposeFormNames::body), body);
+    if (service == u"yahoo")
+        QCOMPARE(messageArea(c), area);
+    QCOMPARE(bug(), QStringLiteral("0"));
+    QVERIFY(m->PictureWait->isHidden());
+    // The tab switch consumed the flag and kept the page.
+    QVERIFY(!m->did_insert);
+}
+
+void TestComposeWeb::fillFromMailto_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("yahoo") << "yahoo" << "Ann Lee <ann@x.test>";
+    QTest::newRow("hotmail") << "hotmail" << "<ann@x.test>";
+}
+
+void TestComposeWeb::fillFromMailto()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, to);
+    prepare(service, composeOf(service), QStringLiteral("unused"));
+    m->TabStrip2->selectTab(1);
+    WebBrowser *c = m->WebBrowser3;
+    setField(c, service, &ComposeFormNames::body, QStringLiteral("old body"));
+
+    m->mailto_text = QStringLiteral("Ann Lee <ann@x.test>?subject=Hi&body=Yo");
+    m->ReplyOrForward(Mode::FromMailto);
+
+    QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
+    QCOMPARE(field(c, service, &ComposeFormNames::to), to);
+    QCOMPARE(field(c, service, &ComposeFormNames::subject), QStringLiteral("Hi&body=Yo"));
+    QCOMPARE(field(c, service, &ComposeFormNames::body), QString());
+    if (service == u"yahoo")
+        QCOMPARE(messageArea(c), QString());
+    QCOMPARE(bug(), QStringLiteral("0"));
+}
+
+void TestComposeWeb::templateIntoComposeTab_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::newRow("yahoo") << "yahoo";
+    QTest::newRow("hotmail") << "hotmail";
+}
+
+void TestComposeWeb::templateIntoComposeTab()
+{
+    QFETCH(QString, service);
+    prepare(service, composeOf(service), QStringLiteral("unused"));
+    // The template dialog is opened from the saved-messages tab here.
+    WebBrowser *c = m->WebBrowser3;
+    setField(c, service, &ComposeFormNames::to, QStringLiteral("kept to"));
+    setField(c, service, &ComposeFormNames::cc, QStringLiteral("kept cc"));
+    setField(c, service, &ComposeFormNames::bcc, QStringLiteral("kept bcc"));
+    setField(c, service, &ComposeFormNames::body, QStringLiteral("replaced"));
+
+    m->template_subj = QStringLiteral("Party");
+    m->template_body = QStringLiteral("Dear <<First>>,\r\nBye & thanks");
+    m->ReplyOrForward(Mode::InsertTemplate);
+
+    QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
+    QCOMPARE(field(c, service, &ComposeFormNames::to), QStringLiteral("kept to"));
+    QCOMPARE(field(c, service, &ComposeFormNames::cc), QStringLiteral("kept cc"));
+    QCOMPARE(field(c, service, &ComposeFormNames::bcc), QStringLiteral("kept bcc"));
+    QCOMPARE(field(c, service, &ComposeFormNames::subject), QStringLiteral("Party"));
+    QCOMPARE(field(c, service, &ComposeFormNames::body), QStringLiteral("Dear <<First>>,\nBye & thanks"));
+    if (service == u"yahoo")
+        QCOMPARE(messageArea(c), QStringLiteral("Dear &lt;&lt;First<br>&gt;<br>&gt;,\nBye &amp; thanks"));
+    QCOMPARE(bug(), QStringLiteral("0"));
+}
+
+void TestComposeWeb::templateIntoMailTabComposePage_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::newRow("yahoo") << "yahoo";
+    QTest::newRow("hotmail") << "hotmail";
+}
+
+void TestComposeWeb::templateIntoMailTabComposePage()
+{
+    QFETCH(QString, service);
+    m->TabStrip2->selectTab(1);
+    QVERIFY(navigateAndWait(m->WebBrowser1, composeOf(service)));
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    WebBrowser *mail = m->WebBrowser1;
+    setField(mail, service, &ComposeFormNames::to, QStringLiteral("typed to"));
+    setField(mail, service, &ComposeFormNames::body, QStringLiteral("typed\r\nbody"));
+
+    m->template_subj = QStringLiteral("Party");
+    m->template_body = QStringLiteral("Template");
+    m->ReplyOrForward(Mode::InsertTemplate);
+
+    QCOMPARE(m->TabStrip2->SelectedIndex(), 1);
+    QCOMPARE(field(mail, service, &ComposeFormNames::to), QStringLiteral("typed to"));
+    QCOMPARE(field(mail, service, &ComposeFormNames::subject), QStringLiteral("Party"));
+    QCOMPARE(field(mail, service, &ComposeFormNames::body), QStringLiteral("Template\n\ntyped\nbody"));
+    if (service == u"yahoo")
+        QCOMPARE(messageArea(mail), QStringLiteral("Template"));
+    QCOMPARE(bug(), QStringLiteral("0"));
+}
+
+void TestComposeWeb::readBackChangesNothing_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("lastBug");
+    QTest::newRow("yahoo") << "yahoo" << "6";
+    QTest::newRow("hotmail") << "hotmail" << "5";
+}
+
+void TestComposeWeb::readBackChangesNothing()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, lastBug);
+    prepare(service, composeOf(service), QStringLiteral("unused"));
+    WebBrowser *c = m->WebBrowser3;
+    // Selecting the compose tab loads a fresh compose page.
+    QVERIFY(waitForDocument(c, [&] { m->TabStrip2->selectTab(2); }));
+    setField(c, service, &ComposeFormNames::to, QStringLiteral("t@x.test"));
+    setField(c, service, &ComposeFormNames::cc, QStringLiteral("c@x.test"));
+    setField(c, service, &ComposeFormNames::bcc, QStringLiteral("b@x.test"));
+    setField(c, service, &ComposeFormNames::subject, QStringLiteral("Typed subject"));
+    setField(c, service, &ComposeFormNames::body, QStringLiteral("line one\r\nline > two"));
+    if (service == u"yahoo")
+        c->Document().All(kYahooPlainMsgId).setInnerHTML(QStringLiteral("area"));
+
+    m->template_subj = QStringLiteral("before");
+    m->template_body = QStringLiteral("before");
+    m->ReplyOrForward(Mode::ReadTemplate);
+
+    QCOMPARE(m->template_subj, QStringLiteral("Typed subject"));
+    QCOMPARE(m->template_body, QStringLiteral("line one\r\nline > two"));
+    QCOMPARE(field(c, service, &ComposeFormNames::to), QStringLiteral("t@x.test"));
+    QCOMPARE(field(c, service, &ComposeFormNames::cc), QStringLiteral("c@x.test"));
+    QCOMPARE(field(c, service, &ComposeFormNames::bcc), QStringLiteral("b@x.test"));
+    QCOMPARE(field(c, service, &ComposeFormNames::subject), QStringLiteral("Typed subject"));
+    QCOMPARE(field(c, service, &ComposeFormNames::body), QStringLiteral("line one\nline > two"));
+    if (service == u"yahoo")
+        QCOMPARE(messageArea(c), QStringLiteral("area"));
+    QCOMPARE(bug(), lastBug);
+}
+
+void TestComposeWeb::messageAreaFallback()
+{
+    // A Yahoo! Mail compose page without the "plainmsg" element: its form
+    // field "PlainMsg" takes the text.
+    const QString address = QStringLiteral("http://mail.yahoo.test/ym/compose-noplain");
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose-noplain"),
+                                    FixtureResponse::file(QStringLiteral("yahoo/compose-noplain.htm")));
+    prepare(QStringLiteral("yahoo"), address, QStringLiteral("a&gt;b"));
+
+    m->CommandForward->click();
+
+    WebBrowser *c = m->WebBrowser3;
+    QCOMPARE(c->LocationURL(), address);
+    QCOMPARE(field(c, QStringLiteral("yahoo"), &ComposeFormNames::body), QStringLiteral("\n>\n>a>b"));
+    QCOMPARE(lf(c->Document().Member(kYahooComposeMember).Member(kYahooPlainMsgField).value()),
+             QStringLiteral("\n<BR>&gt;\n<BR>&gt;a<BR>&gt;b"));
+    QCOMPARE(field(c, QStringLiteral("yahoo"), &ComposeFormNames::subject), QStringLiteral("FWD: Re: lunch"));
+    QCOMPARE(bug(), QStringLiteral("0"));
+}
+
+void TestComposeWeb::latePageFillsTheNewPage()
+{
+    // The compose tab still shows an older compose page (the tab switch does
+    // not count "Compose" as one) while the fresh one arrives late: the fill
+    // waits for the fresh page and writes there.
+    const QString old = QStringLiteral("http://mail.yahoo.test/ym/Compose");
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/Compose"),
+                                    FixtureResponse::file(QStringLiteral("yahoo/compose.htm")));
+    prepare(QStringLiteral("yahoo"), old, QStringLiteral("hello"));
+    FixtureResponse slow = FixtureResponse::file(QStringLiteral("yahoo/compose.htm"));
+    slow.delayMs = 1200;
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"), slow);
+
+    bool panelDuringWait = false;
+    QTimer::singleShot(700, m, [&] { panelDuringWait = !m->PictureWait->isHidden(); });
+    m->CommandReplyText->click();
+
+    WebBrowser *c = m->WebBrowser3;
+    QVERIFY(panelDuringWait);
+    QVERIFY(m->PictureWait->isHidden());
+    QCOMPARE(c->LocationURL(), kYahooCompose);
+    QCOMPARE(field(c, QStringLiteral("yahoo"), &ComposeFormNames::to), QStringLiteral("Ann Lee <ann@x.test>"));
+    QCOMPARE(field(c, QStringLiteral("yahoo"), &ComposeFormNames::body), QStringLiteral("\n>\n>hello"));
+    QCOMPARE(bug(), QStringLiteral("0"));
+}
+
+void TestComposeWeb::cancelLeavesFormUntouched()
+{
+    // The mail tab is on Yahoo! Mail, the compose tab on Hotmail's compose
+    // page: the Yahoo! form never appears and the wait goes on until Cancel.
+    prepare(QStringLiteral("yahoo"), kHotmailCompose, QStringLiteral("hello"));
+    WebBrowser *c = m->WebBrowser3;
+    setField(c, QStringLiteral("hotmail"), &ComposeFormNames::to, QStringLiteral("keep"));
+    setField(c, QStringLiteral("hotmail"), &ComposeFormNames::body, QStringLiteral("keep body"));
+
+    bool panelBeforeCancel = false;
+    QTimer::singleShot(400, m, [&] {
+        panelBeforeCancel = !m->PictureWait->isHidden();
+        m->CommandCancelWait->click();
+    });
+    m->CommandReplyText->click();
+
+    QVERIFY(panelBeforeCancel);
+    QVERIFY(m->PictureWait->isHidden());
+    QVERIFY(!m->user_clicked_cancel);
+    QCOMPARE(bug(), QStringLiteral("5"));
+    QCOMPARE(c->LocationURL(), kHotmailCompose);
+    QCOMPARE(field(c, QStringLiteral("hotmail"), &ComposeFormNames::to), QStringLiteral("keep"));
+    QCOMPARE(field(c, QStringLiteral("hotmail"), &ComposeFormNames::body), QStringLiteral("keep body"));
+
+    // The next fill starts normally.
+    QVERIFY(navigateAndWait(c, kYahooCompose));
+    m->ReplyOrForward(Mode::ReplyBlank);
+    QCOMPARE(field(c, QStringLiteral("yahoo"), &ComposeFormNames::to), QStringLiteral("Ann Lee <ann@x.test>"));
+    QCOMPARE(bug(), QStringLiteral("0"));
+}
+
+void TestComposeWeb::leftoverCancelDoesNotEndFill()
+{
+    // A Cancel that came after the last wait had already succeeded.
+    prepare(QStringLiteral("hotmail"), kHotmailCompose, QStringLiteral("hello"));
+    m->user_clicked_cancel = true;
+    m->CommandReplyNoText->click();
+    QCOMPARE(field(m->WebBrowser3, QStringLiteral("hotmail"), &ComposeFormNames::to),
+             QStringLiteral("<ann@x.test>"));
+    QCOMPARE(bug(), QStringLiteral("0"));
+}
+
+void TestComposeWeb::markupInSavedBodyLandsAsText()
+{
+    // The saved message shows markup as text; forwarded, it stays text in
+    // the message area and its handler never runs.
+    prepare(QStringLiteral("yahoo"), kYahooCompose,
+            QStringLiteral("&lt;img src=x onerror=&quot;document.title='hit'&quot;&gt;"));
+    WebBrowser *c = m->WebBrowser3;
+    const QString title = c->page()->title();
+
+    m->CommandForward->click();
+
+    QCOMPARE(field(c, QStringLiteral("yahoo"), &ComposeFormNames::body),
+             QStringLiteral("\n>\n><img src=x onerror=\"document.title='hit'\">"));
+    const QString area = messageArea(c);
+    QVERIFY2(!area.contains(QStringLiteral("<img"), Qt::CaseInsensitive), qPrintable(area));
+    QVERIFY(area.contains(QStringLiteral("&lt;img src=x")));
+    QTest::qWait(300);
+    QCOMPARE(c->page()->title(), title);
+
+    // The same markup written as markup does run here, so the check above means something.
+    c->Document().All(kYahooPlainMsgId).setInnerHTML(QStringLiteral("<img src=x onerror=\"document.title='hit'\">"));
+    QTRY_COMPARE(c->page()->title(), QStringLiteral("hit"));
+}
+
+QM_WEB_TEST_MAIN(TestComposeWeb)
+#include "tst_compose_web.moc"

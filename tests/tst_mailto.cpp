@@ -1,0 +1,437 @@
+// The mailto hand-over: the pickup inside the main window, and the whole road
+// from the launcher to a filled compose form under a real X server.
+
+#include "support/mainformfixture.h"
+#include "support/webtestmain.h"
+
+#include "platform/controls.h"
+#include "platform/flexgrid.h"
+#include "platform/profile.h"
+#include "platform/timer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using qm::test::FixtureRequest;
+using qm::test::FixtureResponse;
+using qm::test::FixtureServer;
+using qm::test::MainFormFixture;
+
+namespace {
+
+// A compose page that reports its fields to the server while it is shown, so
+// a test can read a form that lives in another process.
+const QByteArray kReportingCompose = R"(<!DOCTYPE html>
+<html><head><title>Compose</title></head><body>
+<form name="compose" method="post" action="/ym/Send">
+ <input name="To"> <input name="Cc"> <input name="Bcc"> <input name="Subj">
+ <textarea name="Body"></textarea>
+ <div id="plainmsg"></div>
+</form>
+<script>
+setInterval(function () {
+  var f = document.forms.compose;
+  var q = new URLSearchParams({to: f.To.value, subj: f.Subj.value});
+  new Image().src = '/report?' + q.toString();
+}, 100);
+</script>
+</body></html>)";
+
+QString binDir()
+{
+    return qEnvironmentVariable("QM_BINDIR");
+}
+
+QString valueOf(const MainFormFixture &f, const char *key)
+{
+    return f.iniValue(QStringLiteral("Settings"), QString::fromLatin1(key));
+}
+
+QString composeField(qm::MainForm *m, const char *name)
+{
+    try {
+        return m->WebBrowser3->Document().Forms(QStringLiteral("compose")).elements(QString::fromLatin1(name)).value();
+    } catch (const qm::DomError &) {
+        return QStringLiteral("<no form>");
+    }
+}
+
+// Runs the launcher with the given arguments against the fixture's settings.
+void runLauncher(const QStringList &args, const QProcessEnvironment &env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(binDir() + QStringLiteral("/quillstart"), args);
+    QVERIFY(p.waitForFinished(10000));
+}
+
+QProcessEnvironment launcherEnvWithoutDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    return env;
+}
+
+bool lastReportIs(const QString &to, const QString &subj)
+{
+    const QList<FixtureRequest> reports = FixtureServer::instance().requests("GET", QStringLiteral("/report"));
+    return !reports.isEmpty() && reports.last().queryItem(QStringLiteral("to")) == to &&
+           reports.last().queryItem(QStringLiteral("subj")) == subj;
+}
+
+// An X server with a window manager for one test, on a free display number.
+class XSession
+{
+public:
+    bool start()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            return false;
+        for (int n = 91; n < 120; ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            display = QStringLiteral(":%1").arg(n);
+            xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
+                                                QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                                QStringLiteral("tcp")});
+            if (!xvfb.waitForStarted(5000))
+                return false;
+            QElapsedTimer t;
+            t.start();
+            while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && t.elapsed() < 5000)
+                QTest::qWait(50);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), display);
+            wm.setProcessEnvironment(env);
+            wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            QTest::qWait(500);
+            return xvfb.state() == QProcess::Running;
+        }
+        return false;
+    }
+    ~XSession()
+    {
+        for (QProcess *p : {&wm, &xvfb}) {
+            p->terminate();
+            if (!p->waitForFinished(3000))
+                p->kill();
+            p->waitForFinished(1000);
+        }
+    }
+    QString display;
+    QProcess xvfb;
+    QProcess wm;
+};
+
+// Processes whose command line names this program folder's quillmain.
+QList<qint64> mainProgramsIn(const QString &progDir)
+{
+    QList<qint64> pids;
+    const QString wanted = progDir + QStringLiteral("quillmain");
+    const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : procs) {
+        bool ok = false;
+        const qint64 n = pid.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmd.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> argv = cmd.readAll().split('\0');
+        if (!argv.isEmpty() && QString::fromLocal8Bit(argv.first()) == wanted)
+            pids << n;
+    }
+    return pids;
+}
+
+QStringList argumentsOf(qint64 pid)
+{
+    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    QStringList out;
+    if (!cmd.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &a : cmd.readAll().split('\0'))
+        out << QString::fromLocal8Bit(a);
+    while (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+void stopMainPrograms(const QString &progDir)
+{
+    for (qint64 pid : mainProgramsIn(progDir))
+        ::kill(pid_t(pid), SIGTERM);
+    QElapsedTimer t;
+    t.start();
+    while (!mainProgramsIn(progDir).isEmpty() && t.elapsed() < 5000)
+        QTest::qWait(100);
+    for (qint64 pid : mainProgramsIn(progDir))
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+// A program folder and settings for a quillmain run as its own process.
+struct MainProgramSetup
+{
+    MainFormFixture files; // program folder with the shipped files, settings folder
+    QProcessEnvironment env;
+
+    explicit MainProgramSetup(const QString &display)
+    {
+        QFile::link(binDir() + QStringLiteral("/quillmain"), files.progDir() + QStringLiteral("quillmain"));
+        QFile ini(files.iniPath());
+        if (ini.open(QIODevice::WriteOnly)) {
+            ini.write(QStringLiteral("[Locations]\r\nmain dir=%1\r\n[Settings]\r\nwelcome=1\r\nsetmax=0\r\n"
+                                     "left=300\r\ntop=300\r\nwidth=9000\r\nheight=7005\r\ngotoinbox=0\r\n"
+                                     "ystart=http://mail.yahoo.test/ym/login\r\n")
+                          .arg(files.progDir())
+                          .toLocal8Bit());
+        }
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), files.configDir());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), files.configDir() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QM_NO_SPLASH"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QM_WEB_OFF_THE_RECORD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        // The browser reaches only the fixture server.
+        const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(FixtureServer::instance().port());
+        env.insert(QStringLiteral("http_proxy"), proxy);
+        env.insert(QStringLiteral("https_proxy"), proxy);
+        env.remove(QStringLiteral("no_proxy"));
+    }
+    ~MainProgramSetup() { stopMainPrograms(files.progDir()); }
+};
+
+bool windowMaximised(const QString &display)
+{
+    QProcess xprop;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    xprop.setProcessEnvironment(env);
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-name"), QStringLiteral("Quillmate"),
+                                          QStringLiteral("_NET_WM_STATE")});
+    xprop.waitForFinished(5000);
+    const QByteArray out = xprop.readAllStandardOutput();
+    return out.contains("_NET_WM_STATE_MAXIMIZED_VERT") && out.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+} // namespace
+
+class TestMailto : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        FixtureServer::instance().resetRoutes();
+        FixtureServer::instance().clearRequests();
+    }
+
+    void emptyKeyWritesNothing();
+    void tickFillsComposeFromRunningLauncher();
+    void laterHandOverWins();
+    void startedForMailtoWaitsForComposePage();
+    void insertionReplayRunsBeforeMailtoFill();
+    void replayedInsertionThatDefersStaysPending();
+
+    void endToEndMainProgramRunning();
+    void endToEndLauncherStartsMainProgram();
+};
+
+void TestMailto::emptyKeyWritesNothing()
+{
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    f.setSetting(QStringLiteral("mailto"), QString());
+    qm::MainForm *m = f.start();
+    m->Timer2->setEnabled(false);
+    const QString before = f.readIni();
+    m->ProcessPendingMailto();
+    QCOMPARE(f.readIni(), before);
+    QVERIFY(valueOf(f, "bug").isNull());
+}
+
+void TestMailto::tickFillsComposeFromRunningLauncher()
+{
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    qm::MainForm *m = f.start();
+    QTRY_VERIFY_WITH_TIMEOUT(m->WebBrowser3->LocationURL().contains(QStringLiteral("compose")), 10000);
+    runLauncher({QStringLiteral("mailto:bob@example.test?subject=Hi")}, launcherEnvWithoutDisplay());
+    QCOMPARE(valueOf(f, "mailto"), QStringLiteral("bob@example.test?subject=Hi"));
+    // The running timer's next tick takes the hand-over.
+    QTRY_COMPARE_WITH_TIMEOUT(composeField(m, "To"), QStringLiteral("bob@example.test"), 5000);
+    QCOMPARE(composeField(m, "Subj"), QStringLiteral("Hi"));
+    QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
+    QTRY_COMPARE(valueOf(f, "bug"), QStringLiteral("8888"));
+    QCOMPARE(valueOf(f, "mailto"), QString(""));
+}
+
+void TestMailto::laterHandOverWins()
+{
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    qm::MainForm *m = f.start();
+    m->Timer2->setEnabled(false);
+    QTRY_VERIFY_WITH_TIMEOUT(m->WebBrowser3->LocationURL().contains(QStringLiteral("compose")), 10000);
+    runLauncher({QStringLiteral("mailto:first@example.test?subject=One")}, launcherEnvWithoutDisplay());
+    runLauncher({QStringLiteral("mailto:second@example.test?subject=Two")}, launcherEnvWithoutDisplay());
+    m->Timer2_Timer();
+    QCOMPARE(composeField(m, "To"), QStringLiteral("second@example.test"));
+    QCOMPARE(composeField(m, "Subj"), QStringLiteral("Two"));
+    // The next tick finds nothing.
+    m->Timer2_Timer();
+    QCOMPARE(composeField(m, "To"), QStringLiteral("second@example.test"));
+}
+
+void TestMailto::startedForMailtoWaitsForComposePage()
+{
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    f.setSetting(QStringLiteral("mailto"), QStringLiteral("carol@example.test?subject=Lunch"));
+    // The signed-in page answers slowly, so the compose page comes late.
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/login"), [](const FixtureRequest &) {
+        FixtureResponse r = FixtureResponse::html("<html><body>signed in</body></html>");
+        r.delayMs = 1500;
+        return r;
+    });
+    qm::MainForm *m = f.start({QStringLiteral("mailto")});
+    QVERIFY(m->started_for_mailto);
+    QVERIFY(!m->Timer2->isEnabled());
+    QTest::qWait(1200);
+    // No compose page yet: no tick, the hand-over still waits in the file.
+    QVERIFY(!m->Timer2->isEnabled());
+    QCOMPARE(valueOf(f, "mailto"), QStringLiteral("carol@example.test?subject=Lunch"));
+    QTRY_VERIFY_WITH_TIMEOUT(m->Timer2->isEnabled(), 10000);
+    QVERIFY(m->WebBrowser3->LocationURL().toLower().contains(QStringLiteral("compose")));
+    QTRY_COMPARE_WITH_TIMEOUT(composeField(m, "To"), QStringLiteral("carol@example.test"), 10000);
+    QCOMPARE(composeField(m, "Subj"), QStringLiteral("Lunch"));
+    QTRY_VERIFY(!m->mailto_retry);
+    QVERIFY(!m->started_for_mailto);
+    QCOMPARE(valueOf(f, "mailto"), QString(""));
+}
+
+void TestMailto::insertionReplayRunsBeforeMailtoFill()
+{
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    qm::MainForm *m = f.start();
+    m->Timer2->setEnabled(false);
+    QTRY_VERIFY_WITH_TIMEOUT(m->WebBrowser3->LocationURL().contains(QStringLiteral("compose")), 10000);
+    QTRY_VERIFY(!m->WebBrowser3->Busy());
+    m->TabStrip2->selectTab(2);
+    QTRY_VERIFY_WITH_TIMEOUT(!m->WebBrowser3->Busy(), 10000);
+
+    // Both wait for the same document completion.
+    QVERIFY(m->email_col.has_value());
+    m->MSFlexGrid1->setTextMatrix(1, *m->email_col, QStringLiteral("ann@example.test"));
+    m->MSFlexGrid1->setRow(1);
+    m->MSFlexGrid1->setRowSel(1);
+    m->to_retry = true;
+    m->to_retry_which = 0;
+    m->mailto_text = QStringLiteral("dave@example.test?subject=Both");
+    m->mailto_retry = true;
+    m->WebBrowser3->Refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!m->mailto_retry, 10000);
+    QVERIFY(!m->to_retry);
+    // The fill came last: it writes To from the mailto text over the insertion.
+    QCOMPARE(composeField(m, "To"), QStringLiteral("dave@example.test"));
+    QCOMPARE(composeField(m, "Subj"), QStringLiteral("Both"));
+}
+
+void TestMailto::replayedInsertionThatDefersStaysPending()
+{
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    qm::MainForm *m = f.start();
+    m->Timer2->setEnabled(false);
+    QTRY_VERIFY_WITH_TIMEOUT(m->WebBrowser3->LocationURL().contains(QStringLiteral("compose")), 10000);
+    QVERIFY(m->email_col.has_value());
+    m->MSFlexGrid1->setTextMatrix(1, *m->email_col, QStringLiteral("ann@example.test"));
+    m->MSFlexGrid1->setRow(1);
+    m->MSFlexGrid1->setRowSel(1);
+    // The user has moved to the settings tab: the replay has to wait again.
+    m->TabStrip2->selectTab(5);
+    m->to_retry = true;
+    m->to_retry_which = 1;
+    m->WebBrowser3_DocumentComplete(m->WebBrowser3->LocationURL());
+    QVERIFY(m->to_retry);
+    QCOMPARE(m->to_retry_which, 1);
+}
+
+void TestMailto::endToEndMainProgramRunning()
+{
+    XSession x;
+    if (!x.start())
+        QSKIP("no Xvfb/openbox here");
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
+                                    FixtureResponse::html(kReportingCompose));
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
+    MainProgramSetup setup(x.display);
+
+    QProcess main;
+    main.setProcessEnvironment(setup.env);
+    main.start(setup.files.progDir() + QStringLiteral("quillmain"), {});
+    QVERIFY(main.waitForStarted(10000));
+    // Running: the compose page has been preloaded and reports its fields.
+    QTRY_VERIFY_WITH_TIMEOUT(!FixtureServer::instance().requests("GET", QStringLiteral("/report")).isEmpty(), 30000);
+    QVERIFY(!windowMaximised(x.display));
+
+    QProcessEnvironment env = setup.env;
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess launcher;
+    launcher.setProcessEnvironment(env);
+    launcher.start(binDir() + QStringLiteral("/quillstart"), {QStringLiteral("mailto:bob@example.test?subject=Hi")});
+    QVERIFY(launcher.waitForFinished(10000));
+    QElapsedTimer since;
+    since.start();
+    QTRY_VERIFY_WITH_TIMEOUT(lastReportIs(QStringLiteral("bob@example.test"), QStringLiteral("Hi")), 5000);
+    qInfo("compose filled %lld ms after the launcher ended", since.elapsed());
+    QVERIFY2(since.elapsed() <= 2500, "the hand-over took longer than the poll timer allows");
+    QTRY_VERIFY_WITH_TIMEOUT(windowMaximised(x.display), 3000);
+    // No second main program was started.
+    QCOMPARE(mainProgramsIn(setup.files.progDir()).size(), 1);
+
+    main.terminate();
+    QVERIFY(main.waitForFinished(10000));
+}
+
+void TestMailto::endToEndLauncherStartsMainProgram()
+{
+    XSession x;
+    if (!x.start())
+        QSKIP("no Xvfb/openbox here");
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
+                                    FixtureResponse::html(kReportingCompose));
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
+    MainProgramSetup setup(x.display);
+    QVERIFY(mainProgramsIn(setup.files.progDir()).isEmpty());
+
+    QProcessEnvironment env = setup.env;
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess launcher;
+    launcher.setProcessEnvironment(env);
+    launcher.start(binDir() + QStringLiteral("/quillstart"), {QStringLiteral("mailto:eve@example.test?subject=New")});
+    QVERIFY(launcher.waitForFinished(10000));
+
+    QTRY_COMPARE_WITH_TIMEOUT(mainProgramsIn(setup.files.progDir()).size(), 1, 5000);
+    const qint64 pid = mainProgramsIn(setup.files.progDir()).first();
+    QCOMPARE(argumentsOf(pid).mid(1), QStringList{QStringLiteral("mailto")});
+    QTRY_VERIFY_WITH_TIMEOUT(lastReportIs(QStringLiteral("eve@example.test"), QStringLiteral("New")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowMaximised(x.display), 3000);
+    QCOMPARE(mainProgramsIn(setup.files.progDir()).size(), 1);
+}
+
+QM_WEB_TEST_MAIN(TestMailto)
+#include "tst_mailto.moc"
