@@ -74,6 +74,10 @@ MainForm::MainForm(const QStringList &commandLine, QWidget *parent)
     setWindowRole(QStringLiteral("quillmate-main"));
     // The client area at design time: 10260 x 8310 twips.
     resize(twipsToPx(10260), twipsToPx(8310));
+    // The layout is in fixed twips, made for a small dialog font.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     buildControls();
     buildToolbars();
     buildMenus();
@@ -101,11 +105,11 @@ void MainForm::buildControls()
     Text1->setFrame(false);
     Text1->setFocusPolicy(Qt::NoFocus);
     Text1->setStyleSheet(QStringLiteral("background: palette(button);"));
-    place(Text1, 60, 60, 700, 255);
+    place(Text1, 60, 60, 760, 255);
     AddressCombo = named(new ComboBox(holder), "AddressCombo");
     AddressCombo->setEditable(true);
     AddressCombo->setFocusPolicy(Qt::StrongFocus);
-    place(AddressCombo, 780, 15, 7180, 315);
+    place(AddressCombo, 840, 15, 7120, 315);
     AddressCombo->AddItem(QString::fromLatin1(kYahooStartPage));
     AddressCombo->AddItem(QString::fromLatin1(kHotmailStartPage));
     Toolbar1->addWidget(holder);
@@ -181,14 +185,14 @@ void MainForm::buildControls()
     PictureSettings->hide();
     QWidget *ps = PictureSettings;
     Frame4 = frame(ps, QStringLiteral("Inbox Management/Spam Settings"), "Frame4");
-    place(Frame4, 120, 120, 6200, 1500);
+    place(Frame4, 120, 120, 7400, 1500);
     CheckSpamUnread = named(new CheckBox(Frame4), "CheckSpamUnread");
     CheckSpamUnread->setText(QStringLiteral("\"Check Spam\" checks &only unread messages"));
-    place(CheckSpamUnread, 120, 300, 5800, 255);
+    place(CheckSpamUnread, 120, 300, 7100, 255);
     CheckNonEnglish = named(new CheckBox(Frame4), "CheckNonEnglish");
     CheckNonEnglish->setText(
         QStringLiteral("\"Check Spam\" checks messages with multiple non-&English characters"));
-    place(CheckNonEnglish, 120, 600, 5800, 255);
+    place(CheckNonEnglish, 120, 600, 7100, 255);
     Command7 = button(Frame4, QStringLiteral("Edit Spam &Keywords"), "Command7");
     place(Command7, 120, 960, 2000, 330);
     Label6 = label(Frame4, QStringLiteral("\"Check Unread\" checks:"), "Label6");
@@ -202,17 +206,17 @@ void MainForm::buildControls()
     ComboUnread->hide();
 
     Frame5 = frame(ps, QStringLiteral("Options"), "Frame5");
-    place(Frame5, 120, 1740, 6200, 2300);
+    place(Frame5, 120, 1740, 7400, 2300);
     Label7 = label(Frame5, QStringLiteral("Default Folder for Saving Messages:"), "Label7");
-    place(Label7, 120, 300, 2800, 255);
+    place(Label7, 120, 300, 3300, 255);
     ComboFolders3 = named(new ComboBox(Frame5), "ComboFolders3");
     ComboFolders3->AddItem(QStringLiteral("Saved"));
-    place(ComboFolders3, 3000, 270, 2400, 315);
+    place(ComboFolders3, 3500, 270, 2400, 315);
     Label8 = label(Frame5, QStringLiteral("Default Email Template:"), "Label8");
-    place(Label8, 120, 660, 2800, 255);
+    place(Label8, 120, 660, 3300, 255);
     ComboTemplate2 = named(new ComboBox(Frame5, true), "ComboTemplate2");
     ComboTemplate2->AddItem(QStringLiteral("Saved"));
-    place(ComboTemplate2, 3000, 630, 2400, 315);
+    place(ComboTemplate2, 3500, 630, 2400, 315);
     CheckGotoInbox = named(new CheckBox(Frame5), "CheckGotoInbox");
     CheckGotoInbox->setText(
         QStringLiteral("Go d&irectly to inbox after login (bypass mail home page)"));
@@ -226,19 +230,19 @@ void MainForm::buildControls()
     place(CommandDefBrowser, 120, 1750, 5800, 360);
 
     Frame6 = frame(ps, QStringLiteral("Start Page"), "Frame6");
-    place(Frame6, 120, 4160, 6200, 1200);
+    place(Frame6, 120, 4160, 7400, 1200);
     OptionY = named(new OptionButton(Frame6), "OptionY");
     OptionY->setText(QStringLiteral("&Yahoo Mail:"));
     place(OptionY, 120, 300, 1600, 255);
     TextYahoo = named(new TextBox(Frame6), "TextYahoo");
     TextYahoo->setText(QString::fromLatin1(kYahooStartPage));
-    place(TextYahoo, 1800, 270, 4200, 315);
+    place(TextYahoo, 1800, 270, 5400, 315);
     OptionH = named(new OptionButton(Frame6), "OptionH");
     OptionH->setText(QStringLiteral("MSN &Hotmail"));
     place(OptionH, 120, 720, 1600, 255);
     TextHotmail = named(new TextBox(Frame6), "TextHotmail");
     TextHotmail->setText(QString::fromLatin1(kHotmailStartPage));
-    place(TextHotmail, 1800, 690, 4200, 315);
+    place(TextHotmail, 1800, 690, 5400, 315);
     OptionY->setValue(true);
     SpamClose = button(ps, QStringLiteral("Close"), "SpamClose");
     place(SpamClose, 120, 6300, 1200, 360);
@@ -302,9 +306,9 @@ void MainForm::buildControls()
     place(Frame3, 60, 5520, 3360, 1100);
     ComboTemplate = named(new ComboBox(Frame3), "ComboTemplate");
     ComboTemplate->AddItem(QStringLiteral("Saved"));
-    place(ComboTemplate, 120, 270, 1800, 315);
+    place(ComboTemplate, 120, 270, 1500, 315);
     Command4 = button(Frame3, QStringLiteral("Use &Template >>"), "Command4");
-    place(Command4, 1980, 270, 1300, 315);
+    place(Command4, 1680, 270, 1620, 315);
     CommandTemplate = button(Frame3, QStringLiteral("&New/Edit..."), "CommandTemplate");
     place(CommandTemplate, 120, 660, 1500, 315);
     Command5 = button(Frame3, QStringLiteral("&Mail Merge..."), "Command5");

@@ -377,6 +377,8 @@ private:
     void buildToolbars();
     void connectHandlers();
     void listFoldersAndTemplates();
+    void placeSavedMessageBars();
+    void placePagesLikeMailBrowser();
 
     QHash<QString, QAction *> m_toolbar1;
     QHash<QString, QAction *> m_toolbar2;

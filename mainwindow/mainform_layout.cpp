@@ -27,6 +27,30 @@ int roundEven(double v) { return int(std::nearbyint(v)); }
 
 } // namespace
 
+// The message bars and the list beside the folder list follow the mail browser.
+void MainForm::placeSavedMessageBars()
+{
+    setTwLeft(Picture2, twLeft(WebBrowser1));
+    setTwWidth(Picture2, twWidth(WebBrowser1));
+    setTwLeft(Picture3, twLeft(WebBrowser1));
+    setTwWidth(Picture3, twWidth(WebBrowser1));
+    setTwLeft(ListMsg, twWidth(ComboFolders2) + 100);
+    setTwWidth(ListMsg, twWidth(WebBrowser1) - (twWidth(ComboFolders2) + 100));
+}
+
+// The compose, calendar and settings pages take the mail browser's place.
+void MainForm::placePagesLikeMailBrowser()
+{
+    for (QWidget *page : {static_cast<QWidget *>(WebBrowser3), static_cast<QWidget *>(WebBrowser4),
+                          static_cast<QWidget *>(PictureSettings)}) {
+        setTwLeft(page, twLeft(WebBrowser1));
+        setTwWidth(page, twWidth(WebBrowser1));
+        setTwHeight(page, twHeight(WebBrowser1));
+    }
+    setTwLeft(TextSpam, twLeft(PictureSettings) + 30);
+    setTwWidth(TextSpam, twWidth(PictureSettings) - 60);
+}
+
 // Sizes and positions below are twips; a size a control refuses leaves it as
 // it was and the next step goes on.
 void MainForm::Form_Resize()
@@ -47,23 +71,11 @@ void MainForm::Form_Resize()
     setTwLeft(WebBrowser1, twLeft(TabStrip2) + 50);
     setTwWidth(WebBrowser1, twWidth(TabStrip2) - 100);
     setTwHeight(WebBrowser1, twHeight(TabStrip2) - (twTop(WebBrowser1) - twTop(TabStrip2)) - 50);
-    setTwLeft(Picture2, twLeft(WebBrowser1));
-    setTwWidth(Picture2, twWidth(WebBrowser1));
-    setTwLeft(Picture3, twLeft(WebBrowser1));
-    setTwWidth(Picture3, twWidth(WebBrowser1));
-    setTwLeft(ListMsg, twWidth(ComboFolders2) + 100);
-    setTwWidth(ListMsg, twWidth(WebBrowser1) - (twWidth(ComboFolders2) + 100));
+    placeSavedMessageBars();
     setTwLeft(WebBrowser2, twLeft(WebBrowser1));
     setTwWidth(WebBrowser2, twWidth(WebBrowser1));
     setTwHeight(WebBrowser2, twHeight(TabStrip2) - twTop(WebBrowser2) + 450);
-    for (QWidget *page : {static_cast<QWidget *>(WebBrowser3), static_cast<QWidget *>(WebBrowser4),
-                          static_cast<QWidget *>(PictureSettings)}) {
-        setTwLeft(page, twLeft(WebBrowser1));
-        setTwWidth(page, twWidth(WebBrowser1));
-        setTwHeight(page, twHeight(WebBrowser1));
-    }
-    setTwLeft(TextSpam, twLeft(PictureSettings) + 30);
-    setTwWidth(TextSpam, twWidth(PictureSettings) - 60);
+    placePagesLikeMailBrowser();
     setTwLeft(MSFlexGrid1, twLeft(TabStrip1) + 50);
     setTwWidth(MSFlexGrid1, twWidth(TabStrip1) - 100);
     setTwWidth(TextEdit, twWidth(MSFlexGrid1));
@@ -100,22 +112,10 @@ void MainForm::SizeControls(double X)
     setTwLeft(CommandHide, X - twWidth(CommandHide) - 20);
     setTwLeft(WebBrowser1, twLeft(TabStrip2) + 50);
     setTwWidth(WebBrowser1, twWidth(TabStrip2) - 100);
-    setTwLeft(Picture2, twLeft(WebBrowser1));
-    setTwWidth(Picture2, twWidth(WebBrowser1));
-    setTwLeft(Picture3, twLeft(WebBrowser1));
-    setTwWidth(Picture3, twWidth(WebBrowser1));
-    setTwLeft(ListMsg, twWidth(ComboFolders2) + 100);
-    setTwWidth(ListMsg, twWidth(WebBrowser1) - (twWidth(ComboFolders2) + 100));
+    placeSavedMessageBars();
     setTwLeft(WebBrowser2, twLeft(WebBrowser1));
     setTwWidth(WebBrowser2, twWidth(WebBrowser1));
-    for (QWidget *page : {static_cast<QWidget *>(WebBrowser3), static_cast<QWidget *>(WebBrowser4),
-                          static_cast<QWidget *>(PictureSettings)}) {
-        setTwLeft(page, twLeft(WebBrowser1));
-        setTwWidth(page, twWidth(WebBrowser1));
-        setTwHeight(page, twHeight(WebBrowser1));
-    }
-    setTwLeft(TextSpam, twLeft(PictureSettings) + 30);
-    setTwWidth(TextSpam, twWidth(PictureSettings) - 60);
+    placePagesLikeMailBrowser();
     setTwHeight(CommandShowAddress, twHeight(WebBrowser1) - twHeight(StatusBar1) - 190);
     setTwLeft(MSFlexGrid1, twLeft(TabStrip1) + 50);
     setTwWidth(MSFlexGrid1, twWidth(TabStrip1) - 100);

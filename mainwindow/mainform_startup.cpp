@@ -10,6 +10,7 @@
 #include "platform/timer.h"
 #include "platform/twips.h"
 #include "platform/webbrowser.h"
+#include "stores/savedmessage.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -223,18 +224,7 @@ void MainForm::Form_Load()
 
 void MainForm::listFoldersAndTemplates()
 {
-    const QString saved = main_dir + QStringLiteral("savedmgs");
-    ComboFolders->Clear();
-    ComboFolders2->Clear();
-    ComboFolders3->Clear();
-    ComboFolders4->Clear();
-    for (const QString &name : caseInsensitiveEntries(saved, QDir::Dirs)) {
-        ComboFolders->AddItem(name);
-        ComboFolders2->AddItem(name);
-        ComboFolders3->AddItem(name);
-        if (name.toLower() != u"sent")
-            ComboFolders4->AddItem(name);
-    }
+    FillFolderLists();
 
     const QString deffolder =
         GetIni(QStringLiteral("Settings"), QStringLiteral("deffolder"), QStringLiteral("Saved")).toLower();
