@@ -1,5 +1,7 @@
 #include "platform/doevents.h"
 
+#include "platform/doevents_p.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
@@ -21,11 +23,17 @@ struct Posted
 
 std::deque<Posted> g_posted;
 int g_callDepth = 0;
+int g_engineDepth = 0;
 bool g_flushScheduled = false;
+
+bool held()
+{
+    return g_callDepth > 0 || g_engineDepth > 0;
+}
 
 void flushPosted()
 {
-    while (!g_posted.empty() && g_callDepth == 0) {
+    while (!g_posted.empty() && !held()) {
         Posted p = std::move(g_posted.front());
         g_posted.pop_front();
         if (p.hasContext && !p.context)
@@ -58,6 +66,9 @@ void scheduleFlush()
 
 void DoEvents()
 {
+    // Inside the engine's own callback nothing may run: the engine waits for it.
+    if (g_engineDepth > 0)
+        return;
     flushPosted();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -71,7 +82,7 @@ bool InsideBrowserCall()
 void PostToProgram(QObject *context, std::function<void()> fn)
 {
     g_posted.push_back({context, context != nullptr, std::move(fn)});
-    if (g_callDepth == 0)
+    if (!held())
         scheduleFlush();
 }
 
@@ -82,8 +93,35 @@ BrowserCallScope::BrowserCallScope()
 
 BrowserCallScope::~BrowserCallScope()
 {
-    if (--g_callDepth == 0 && !g_posted.empty())
+    --g_callDepth;
+    if (!held() && !g_posted.empty())
         scheduleFlush();
 }
+
+namespace detail {
+
+bool insideEngineCallback()
+{
+    return g_engineDepth > 0;
+}
+
+bool programEventsHeld()
+{
+    return held();
+}
+
+EngineCallbackScope::EngineCallbackScope()
+{
+    ++g_engineDepth;
+}
+
+EngineCallbackScope::~EngineCallbackScope()
+{
+    --g_engineDepth;
+    if (!held() && !g_posted.empty())
+        scheduleFlush();
+}
+
+} // namespace detail
 
 } // namespace qm

@@ -8,6 +8,7 @@ namespace qm {
 
 // Lets pending window messages run: timers, browser events queued for the
 // program, clicks. The only place where a waiting handler may be re-entered.
+// Does nothing inside a BeforeNavigate2 handler.
 void DoEvents();
 
 // True while some handler is waiting inside a browser call; events that the
@@ -20,7 +21,7 @@ bool InsideBrowserCall();
 // and logged. Used by the browser layer and qm::Timer.
 void PostToProgram(QObject *context, std::function<void()> fn);
 
-// Marks a browser call in progress for its lifetime (nests).
+// Marks a browser call in progress for its lifetime (nests); for the browser layer.
 class BrowserCallScope
 {
 public:

@@ -1,6 +1,7 @@
 #include "platform/timer.h"
 
 #include "platform/doevents.h"
+#include "platform/doevents_p.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -52,7 +53,7 @@ void Timer::restart()
 
 void Timer::tick()
 {
-    if (InsideBrowserCall()) {
+    if (detail::programEventsHeld()) {
         if (!m_held) {
             m_held = true;
             PostToProgram(this, [this] {

@@ -8,8 +8,9 @@ namespace qm {
 
 // The old timer control: timeout() ticks every interval() ms while enabled
 // (the old control's Timer event; a member cannot share the class's name).
-// A tick that falls due while a browser call waits is held and delivered
-// after it (at most one tick is held, like coalesced timer messages).
+// A tick that falls due while a browser call waits (or inside the engine's
+// own callback, such as a page's alert box) is held and delivered after it;
+// at most one tick is held, like coalesced timer messages.
 class Timer : public QObject
 {
     Q_OBJECT

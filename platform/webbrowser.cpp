@@ -38,7 +38,6 @@ constexpr char kMark[] = "\x01qm:";
 constexpr qint64 kStartLimitMs = 5000;   // a navigation shows up within milliseconds of its request
 constexpr qint64 kPostLifetimeMs = 10000;
 
-int g_engineDepth = 0;
 int g_callTimeoutMs = 10000;
 bool g_offTheRecord = false;
 QWebEngineProfile *g_sharedProfile = nullptr;
@@ -130,25 +129,6 @@ void emitGuarded(const std::function<void()> &fn)
 
 } // namespace
 
-namespace detail {
-
-bool insideEngineCallback()
-{
-    return g_engineDepth > 0;
-}
-
-EngineCallbackScope::EngineCallbackScope()
-{
-    ++g_engineDepth;
-}
-
-EngineCallbackScope::~EngineCallbackScope()
-{
-    --g_engineDepth;
-}
-
-} // namespace detail
-
 QUrl addressToUrl(const QString &address)
 {
     const QString a = address.trimmed();
@@ -185,6 +165,7 @@ WebBrowserPage::WebBrowserPage(QWebEngineProfile *profile, WebBrowser *owner)
 WebBrowserPage::~WebBrowserPage()
 {
     g_pages.remove(this);
+    m_owner->cancelWaits();
 }
 
 QString WebBrowserPage::scriptSource() const
@@ -218,6 +199,32 @@ bool WebBrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
     const QByteArray post = type == NavigationTypeFormSubmitted ? takePost(url) : QByteArray();
     emitGuarded([&] { emit m_owner->BeforeNavigate2(url.toString(), post); });
     return true;
+}
+
+void WebBrowserPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    detail::EngineCallbackScope engine;
+    QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+}
+
+bool WebBrowserPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    detail::EngineCallbackScope engine;
+    return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+}
+
+bool WebBrowserPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                                      QString *result)
+{
+    detail::EngineCallbackScope engine;
+    return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+}
+
+QStringList WebBrowserPage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                                        const QStringList &acceptedMimeTypes)
+{
+    detail::EngineCallbackScope engine;
+    return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
 }
 
 void WebBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
@@ -270,8 +277,7 @@ WebBrowser::WebBrowser(QWidget *parent)
 WebBrowser::~WebBrowser()
 {
     cancelWaits();
-    delete m_page;
-    m_page = nullptr;
+    delete m_page.data();
     delete m_view;
     m_view = nullptr;
 }
@@ -317,7 +323,7 @@ QWebEnginePage *WebBrowser::page() const
 void WebBrowser::installPage()
 {
     cancelWaits();
-    delete m_page;
+    delete m_page.data();
     m_requested = m_navigating = m_loadStarted = m_committed = false;
 
     m_page = new WebBrowserPage(m_preview ? previewProfile() : sharedProfile(), this);
@@ -539,12 +545,14 @@ QVariant WebBrowser::domCall(const QJsonObject &request)
             BrowserCallScope waiting;
             waitForAnswer(state->done, state->aborted);
         }
-        if (!self || state->aborted)
+        if (!self || state->aborted || !m_page)
             throw DomError(DomError::NoBrowser, QStringLiteral("the page has gone"));
         std::erase(m_waits->active, state);
         if (!state->done)
             throw DomError(DomError::NoBrowser, QStringLiteral("the page did not answer"));
 
+        if (!state->value.isValid())
+            throw DomError(DomError::NoBrowser, QStringLiteral("the page gave no answer"));
         const QVariantMap answer = state->value.toMap();
         if (answer.value(QStringLiteral("nolib")).toBool()) {
             // A document made before the script was in place (the first, empty one).

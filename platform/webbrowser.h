@@ -10,9 +10,14 @@
 // waiting (at the next qm::DoEvents() or when the running handler returns), so
 // their handlers may use the document freely. BeforeNavigate2 alone is raised
 // at once, before the navigation proceeds, so that its handler can act on the
-// posted data first; its handlers must not use the document (such a call
-// throws DomError::NotAllowed) nor call qm::DoEvents(). No navigation is ever
-// cancelled.
+// posted data first; its handlers cannot use the document (such a call
+// throws DomError::NotAllowed), and qm::DoEvents() does nothing there. No
+// navigation is ever cancelled. BeforeNavigate2 is raised for every
+// navigation of the page and its frames except reloads and server redirects;
+// postData is the body of a POST form submission (the form's fields as
+// application/x-www-form-urlencoded bytes), empty otherwise.
+// NavigateComplete2 and DocumentComplete are raised for the page itself only,
+// not for its frames.
 //
 // Connect program handlers to these signals only, never to the inner view's
 // or page's own signals: a document call made from an engine callback stalls.
@@ -20,6 +25,7 @@
 #include "platform/htmldom.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -108,7 +114,7 @@ private:
     void cancelWaits();
 
     QWebEngineView *m_view = nullptr;
-    WebBrowserPage *m_page = nullptr;
+    QPointer<WebBrowserPage> m_page;   // released first at shut-down, see sharedProfile()
     bool m_preview = false;
     // Busy: a command asked for a navigation that the engine has not taken up
     // yet, or a navigation of the main frame runs until its load ends.

@@ -3,6 +3,8 @@
 // Inside of the browser control; nothing outside platform/webbrowser*.cpp and
 // platform/htmldom.cpp uses it.
 
+#include "platform/doevents_p.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -18,19 +20,6 @@ namespace detail {
 
 // The isolated-world script, a function expression to be called with the browser's token.
 QString browserScriptSource();
-
-// True while an engine callback runs (navigation requests, console messages,
-// the page's own signals): a document call there would never be answered.
-bool insideEngineCallback();
-
-class EngineCallbackScope
-{
-public:
-    EngineCallbackScope();
-    ~EngineCallbackScope();
-    EngineCallbackScope(const EngineCallbackScope &) = delete;
-    EngineCallbackScope &operator=(const EngineCallbackScope &) = delete;
-};
 
 } // namespace detail
 
@@ -48,6 +37,13 @@ protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int lineNumber, const QString &sourceID) override;
+    // The page's own dialogs run a modal loop inside the engine's callback.
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override;
 
 private:
     struct Post

@@ -4,6 +4,7 @@
 #include "support/webtestmain.h"
 
 #include "platform/controls.h"
+#include "platform/flexgrid.h"
 #include "platform/htmldom.h"
 #include "platform/webbrowser.h"
 
@@ -176,10 +177,10 @@ void TestMainFormTabs::pageSwitch()
     const QList<QWidget *> pages{m->WebBrowser1, m->ListMsg, m->Picture2, m->Picture3,
                                  m->WebBrowser2, m->WebBrowser3, m->WebBrowser4, m->PictureSettings};
     for (QWidget *page : pages) {
-        QVERIFY2(page->isHidden() != shown.contains(page->objectName()), qPrintable(page->objectName()));
+        const bool expected = shown.contains(page->objectName());
+        QVERIFY2(page->isHidden() != expected, qPrintable(page->objectName()));
+        QVERIFY2(page->isVisible() == expected, qPrintable(page->objectName()));
     }
-    for (QWidget *page : pages)
-        QCOMPARE(page->isVisible(), shown.contains(page->objectName()));
     QVERIFY(m->LabelSaved->isHidden());
     QCOMPARE(m->panelText(2), QString());
     QVERIFY(m->TextSpam->isHidden());
@@ -451,31 +452,37 @@ void TestMainFormTabs::tabKeyInsertsNothing_data()
 void TestMainFormTabs::tabKeyInsertsNothing()
 {
     QFETCH(QString, control);
+    const bool spam = control == u"TextSpam";
     m->TabStrip2->selectTab(5);
-    QWidget *w = nullptr;
-    QString before;
-    if (control == u"TextSpam") {
+    if (spam)
         m->Command7_Click();
-        before = m->TextSpam->Text();
-        w = m->TextSpam;
-    } else {
+    else
         m->TextEdit->show();
-        before = m->TextEdit->Text();
-        w = m->TextEdit;
-    }
+    QWidget *w = spam ? static_cast<QWidget *>(m->TextSpam) : m->TextEdit;
+    auto text = [this, spam] { return spam ? m->TextSpam->Text() : m->TextEdit->Text(); };
     w->setFocus();
     QVERIFY(waitUntil([w] { return w->hasFocus(); }, 2000));
+    spin(20);
+    const QString before = text();
+    const int row = m->MSFlexGrid1->Row();
+    const int col = m->MSFlexGrid1->Col();
+    const QString cell = m->MSFlexGrid1->TextMatrix(row, col);
+
     QTest::keyClick(w, Qt::Key_Tab);
-    QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(w, Qt::Key_Tab);
-    // The Tab went nowhere: no character typed, the focus stays.
-    QVERIFY(w->hasFocus());
-    const QString after = control == u"TextSpam" ? m->TextSpam->Text() : m->TextEdit->Text();
-    QCOMPARE(after, before);
-    if (control == u"TextSpam") {
+    if (spam) {
+        QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    QVERIFY(!text().contains(QLatin1Char('\t')));
+    // The cell the editor stood on keeps its text (the editor may have moved on).
+    QCOMPARE(m->MSFlexGrid1->TextMatrix(row, col), cell);
+    if (spam) {
+        // Nothing moved either: the keyword editor keeps the focus and its text.
+        QVERIFY(w->hasFocus());
+        QCOMPARE(text(), before);
         // Other keys still type.
         QTest::keyClick(w, Qt::Key_X);
-        QCOMPARE(m->TextSpam->Text(), before + QLatin1Char('x'));
+        QCOMPARE(text(), before + QLatin1Char('x'));
         m->TextSpam->setText(before);
         m->SpamClose_Click();
     }

@@ -55,6 +55,8 @@ private slots:
     void stopKeepsTheOldPage();
     void postedData_data();
     void postedData();
+    void postedDataOfOtherEncodings_data();
+    void postedDataOfOtherEncodings();
     void linksAndTypedAddressesPostNothing();
     void documentCallsFromEveryHandler();
     void beforeNavigateHandlerCannotUseTheDocument();
@@ -321,6 +323,51 @@ void TestWebBrowser::postedData()
     QCOMPARE(seen[0].post, posts[0].body);
     QCOMPARE(seen[0].serverPostsBefore, 0);
     QCOMPARE(seen[0].afterNavigateComplete, false);
+}
+
+void TestWebBrowser::postedDataOfOtherEncodings_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("sameAsServer");
+    QTest::addColumn<QByteArray>("post");
+
+    QTest::newRow("text/plain") << "plain" << true << QByteArray("To=a b\r\nBody=x\r\ny \xe9\r\n");
+    QTest::newRow("code page named by the form") << "latin" << true << QByteArray("To=a+b&Body=x%0D%0Ay+%E9");
+    QTest::newRow("UTF-8 page") << "utf8" << true << QByteArray("To=a+b&Body=x%0D%0Ay+%C3%A9");
+    // The multipart body carries a boundary of the engine's choosing; the
+    // event gives the same fields in the usual encoding.
+    QTest::newRow("multipart") << "multi" << false << QByteArray("To=a+b&Body=x%0D%0Ay+%C3%A9");
+}
+
+void TestWebBrowser::postedDataOfOtherEncodings()
+{
+    QFETCH(QString, form);
+    QFETCH(bool, sameAsServer);
+    QFETCH(QByteArray, post);
+    const QByteArray fields = "<input name=\"To\" value=\"a b\"><textarea name=\"Body\"></textarea></form>";
+    const QByteArray page = "<html><head><meta charset=\"utf-8\"></head><body>"
+        "<form name=\"plain\" method=\"post\" action=\"/fixture/echo\" enctype=\"text/plain\" accept-charset=\"windows-1252\">" + fields +
+        "<form name=\"latin\" method=\"post\" action=\"/fixture/echo\" accept-charset=\"ISO-8859-1\">" + fields +
+        "<form name=\"utf8\" method=\"post\" action=\"/fixture/echo\">" + fields +
+        "<form name=\"multi\" method=\"post\" action=\"/fixture/echo\" enctype=\"multipart/form-data\">" + fields +
+        "</body></html>";
+    FixtureServer &server = FixtureServer::instance();
+    server.route(QStringLiteral("forms.test/page"), FixtureResponse::html(page));
+    QVERIFY(navigateAndWait(m_browser, QStringLiteral("http://forms.test/page")));
+    server.clearRequests();
+
+    QList<QByteArray> seen;
+    connect(m_browser, &WebBrowser::BeforeNavigate2, this, [&](const QString &, const QByteArray &p) { seen << p; });
+    const HtmlElement f = m_browser->Document().Forms(form);
+    f.elements("Body").setValue(QStringLiteral("x\ny \u00e9"));
+    QVERIFY(waitForDocument(m_browser, [&] { f.submit(); }));
+    const auto posts = server.requests("POST");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(seen, QList<QByteArray>{post});
+    if (sameAsServer)
+        QCOMPARE(posts[0].body, post);
+    else
+        QVERIFY(posts[0].header("Content-Type").startsWith("multipart/form-data"));
 }
 
 void TestWebBrowser::linksAndTypedAddressesPostNothing()

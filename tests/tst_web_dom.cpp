@@ -38,11 +38,11 @@ private slots:
     void valuesPassAsData();
     void staleHandleAfterNavigation();
     void browserGone();
+    void freshBrowserAndBlankPage();
     void submitWithShadowingControl();
     void servicePages_data();
     void servicePages();
     void messageLists();
-    void probeTiming();
 
 private:
     std::unique_ptr<WebBrowser> m_browser;
@@ -247,6 +247,17 @@ void TestWebDom::browserGone()
     }
 }
 
+void TestWebDom::freshBrowserAndBlankPage()
+{
+    // Nothing shown yet: the empty first document, which the document script
+    // was never put into, still answers.
+    WebBrowser fresh;
+    QCOMPARE(fresh.Document().body().tagName(), QStringLiteral("BODY"));
+    // The same for about:blank, which the engine makes without loading anything.
+    QVERIFY(navigateAndWait(&fresh, QStringLiteral("about:blank")));
+    QCOMPARE(fresh.Document().body().tagName(), QStringLiteral("BODY"));
+}
+
 void TestWebDom::submitWithShadowingControl()
 {
     FixtureServer::instance().clearRequests();
@@ -330,30 +341,6 @@ void TestWebDom::messageLists()
     QVERIFY(navigateAndWait(&browser, kYahooMessage));
     QVERIFY(browser.Document().body().innerText().contains("Subject:\tLunch on Friday\r\n"));
     QVERIFY(browser.Document().All("message").innerHTML().startsWith("Hi,<br>\r\n"));
-}
-
-void TestWebDom::probeTiming()
-{
-    WebBrowser::setCallTimeout(2000);
-    for (QString mode : {"progress-timer0", "posted-after-navigate", "posted-idle", "posted-after-navigate-1ms", "progress-posted-twice"}) {
-        QWidget w; w.resize(400,300);
-        WebBrowser *b = new WebBrowser(&w);
-        b->setGeometry(0,0,400,300);
-        QVERIFY(navigateAndWait(b, kYahooInbox));
-        QElapsedTimer t; t.start();
-        bool asked = false;
-        auto ask = [&]{ if (asked) return; asked = true; QElapsedTimer c; c.start(); QString r; try { r = QString::number(b->Document().All().length()); } catch (const DomError &e) { r = e.what(); }
-          qDebug() << mode << "at" << t.elapsed() << "took" << c.elapsed() << r; };
-        QTimer zero; zero.setSingleShot(true); zero.setInterval(0); connect(&zero, &QTimer::timeout, this, ask);
-        if (mode == "progress-timer0") connect(b->page(), &QWebEnginePage::loadProgress, this, [&]{ zero.start(); });
-        if (mode == "progress-posted-twice") connect(b->page(), &QWebEnginePage::loadProgress, this, [&]{ QMetaObject::invokeMethod(this, [&]{ QMetaObject::invokeMethod(this, ask, Qt::QueuedConnection); }, Qt::QueuedConnection); });
-        if (mode == "posted-idle") { QMetaObject::invokeMethod(this, ask, Qt::QueuedConnection); QVERIFY(waitUntil([&]{ return asked; })); asked = false; t.restart(); }
-        b->Navigate(kYahooLogin);
-        if (mode == "posted-after-navigate") QMetaObject::invokeMethod(this, ask, Qt::QueuedConnection);
-        if (mode == "posted-after-navigate-1ms") { spin(1); QMetaObject::invokeMethod(this, ask, Qt::QueuedConnection); }
-        if (mode == "posted-idle") asked = true;
-        QVERIFY(waitUntil([&]{ return asked && !b->Busy(); }));
-    }
 }
 
 QM_WEB_TEST_MAIN(TestWebDom)
