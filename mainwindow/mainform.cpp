@@ -625,6 +625,11 @@ bool MainForm::eventFilter(QObject *watched, QEvent *event)
         if (w && w->window() == this) {
             auto *key = static_cast<QKeyEvent *>(event);
             Form_KeyDown(key->key(), int(key->modifiers()));
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (watched == AddressCombo || watched == AddressCombo->lineEdit())) {
+                AddressCombo_KeyDown(13, int(key->modifiers()));
+                return true;
+            }
             if (key->key() == Qt::Key_Tab) {
                 // The key still goes down in the cell editor (it moves to the
                 // next column), but its character reaches no control.

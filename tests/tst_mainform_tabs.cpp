@@ -434,7 +434,6 @@ void TestMainFormTabs::enterInAddressBar()
     QCOMPARE(m->AddressCombo->Text(), kYahooMessage);
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY(settle());
-    QEXPECT_FAIL("", "no key event of the address bar reaches AddressCombo_KeyDown", Continue);
     QCOMPARE(m->WebBrowser1->LocationURL(), kYahooMessage);
     // The compose page stays in front.
     QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
