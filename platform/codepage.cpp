@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qm {
@@ -31,6 +32,13 @@ int codeOf(char32_t u)
 
 QByteArray toAnsi(QStringView s)
 {
+    // Text wholly in the range shared with Latin-1 takes Qt's fast conversion.
+    const auto sharedWithLatin1 = [](QChar c) {
+        return c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF);
+    };
+    if (!s.isEmpty() && std::all_of(s.begin(), s.end(), sharedWithLatin1))
+        return s.toLatin1();
+
     QByteArray out(s.size(), Qt::Uninitialized);
     char *d = out.data();
     qsizetype n = 0;
@@ -51,12 +59,13 @@ QByteArray toAnsi(QStringView s)
 
 QString fromAnsi(QByteArrayView b)
 {
-    QString out;
-    out.resize(b.size());
+    // Latin-1 with the bytes 0x80..0x9F put right afterwards.
+    QString out = QString::fromLatin1(b);
     QChar *d = out.data();
     for (qsizetype i = 0; i < b.size(); ++i) {
         const auto c = static_cast<unsigned char>(b[i]);
-        d[i] = (c >= 0x80 && c < 0xA0) ? QChar(kHigh[c - 0x80]) : QChar(c);
+        if (c >= 0x80 && c < 0xA0)
+            d[i] = QChar(kHigh[c - 0x80]);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "platform/textfile.h"
 
 #include <QRegularExpression>
+#include <QStringBuilder>
 
 #include <algorithm>
 
@@ -54,22 +55,18 @@ void splitCommaFields(QStringView v, qsizetype i, QStringList &fields)
 
 void appendBookLine(QString &out, const QStringList &cells, BookKind kind)
 {
+    const QChar sep = kind == BookKind::Tab ? u'\t' : u',';
+    const QChar quote = u'"';
     for (qsizetype c = 0; c < cells.size(); ++c) {
         if (c > 0)
-            out += kind == BookKind::Tab ? u'\t' : u',';
+            out += sep;
         const QString &cell = cells.at(c);
-        if (kind == BookKind::Tab) {
+        if (kind == BookKind::Tab)
             out += cell;
-            continue;
-        }
-        out += u'"';
-        if (cell.contains(u'"')) {
-            QString doubled = cell;
-            out += doubled.replace(u'"', QLatin1String("\"\""));
-        } else {
-            out += cell;
-        }
-        out += u'"';
+        else if (cell.contains(quote))
+            out += quote % QString(cell).replace(quote, QLatin1String("\"\"")) % quote;
+        else
+            out += quote % cell % quote;
     }
 }
 
@@ -319,8 +316,9 @@ QString editorColumnLabel(const QString &header)
 
 void resetGridForBook(FlexGrid *grid)
 {
-    grid->Clear();
+    // Dropping the rows first spares emptying cells that are about to go.
     grid->setRows(2);
+    grid->Clear();
     grid->setCols(2);
     grid->setColWidth(0, kWidthUnset);
     grid->setColWidth(1, kWidthUnset);
