@@ -1,6 +1,6 @@
 #include "automation/readmessage.h"
 
-#include "automation/vbstr.h"
+#include "platform/vbstr.h"
 
 #include <algorithm>
 

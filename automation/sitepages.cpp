@@ -1,6 +1,6 @@
 #include "automation/sitepages.h"
 
-#include "automation/vbstr.h"
+#include "platform/vbstr.h"
 
 namespace qm {
 

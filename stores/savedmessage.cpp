@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
+#include "platform/vbstr.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,33 +26,6 @@ const QString kJoin = QStringLiteral("&&");
 QString cutWithDots(const QString &s, int max)
 {
     return s.size() > max ? s.left(max) + QStringLiteral("...") : s;
-}
-
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b) == u' ')
-        ++b;
-    while (e > b && s.at(e - 1) == u' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
-QString trimLeadingBlanks(const QString &s)
-{
-    qsizetype b = 0;
-    while (b < s.size() && s.at(b) == u' ')
-        ++b;
-    return s.mid(b);
-}
-
-QString trimTrailingBlanks(const QString &s)
-{
-    qsizetype e = s.size();
-    while (e > 0 && s.at(e - 1) == u' ')
-        --e;
-    return s.left(e);
 }
 
 int utf8Size(QStringView s)
@@ -169,7 +143,7 @@ QString SavedMessageFileName(const SavedMessage &m, int counter)
     const QString suffix = counter > 1 ? kJoin + QString::number(counter) : QString();
     const int budget = kMaxFileNameBytes - utf8Size(kExt) - utf8Size(suffix) - 3 * utf8Size(kJoin);
     fitFields(fields, budget);
-    QString name = trimBlanks(fields.join(kJoin) + suffix);
+    QString name = vb::Trim(fields.join(kJoin) + suffix);
     if (name.startsWith(u'.'))
         name[0] = u'_';
     return name + kExt;
@@ -306,7 +280,7 @@ QString RestoreReplyPrefixes(const QString &subject)
 
 QString DateShownFromField(const QString &field)
 {
-    QString s = trimLeadingBlanks(field);
+    QString s = vb::LTrim(field);
     s.replace(u'^', u':');
     s.replace(u'#', u'/');
     const qsizetype colon = s.indexOf(u':');
@@ -314,7 +288,7 @@ QString DateShownFromField(const QString &field)
         s.truncate(colon + 1);
         const qsizetype blank = s.lastIndexOf(u' ');
         if (blank >= 0)
-            s = trimTrailingBlanks(s.left(blank + 1));
+            s = vb::RTrim(s.left(blank + 1));
     }
     return s;
 }
@@ -441,7 +415,7 @@ QString DateSortKey(const QString &dateShown)
     QString s = dateShown;
     const qsizetype comma = s.indexOf(u',');
     if (comma >= 0)
-        s = trimLeadingBlanks(s.mid(comma + 1));
+        s = vb::LTrim(s.mid(comma + 1));
     if (const auto date = ReadDateText(s))
         return QString::number(DayNumber(*date));
     return s;
@@ -456,8 +430,8 @@ std::optional<SavedMessageEntry> ParseSavedMessageName(const QString &fileName)
         return std::nullopt;
     SavedMessageEntry e;
     e.from = parts[0];
-    e.subject = RestoreReplyPrefixes(trimLeadingBlanks(parts[1]));
-    e.to = trimLeadingBlanks(parts[3]);
+    e.subject = RestoreReplyPrefixes(vb::LTrim(parts[1]));
+    e.to = vb::LTrim(parts[3]);
     e.date = DateShownFromField(parts[2]);
     e.fileName = fileName;
     e.sortKey = DateSortKey(e.date);

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "automation/vbstr.h"
+#include "platform/vbstr.h"
 
 using namespace qm::vb;
 

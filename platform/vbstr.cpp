@@ -1,4 +1,4 @@
-#include "automation/vbstr.h"
+#include "platform/vbstr.h"
 
 namespace qm::vb {
 
