@@ -17,4 +17,8 @@ if ! grep -qi '^[[:space:]]*main dir[[:space:]]*=' "$ini" 2>/dev/null; then
     printf '[Locations]\r\nmain dir=%s\r\n' "$progdir" >> "$ini"
   fi
 fi
+# The browser engine refuses to start sandboxed as root; a normal user keeps the sandbox.
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 exec "$build/progdir/quillmain" "$@"
