@@ -247,6 +247,8 @@ void WebBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel leve
                         report.value(QLatin1String("b")).toString().toLatin1(), now});
     } else if (kind == QLatin1String("doc") && report.value(QLatin1String("top")).toBool()) {
         m_owner->handleDocumentCreated();
+    } else if (kind == QLatin1String("loaded") && report.value(QLatin1String("top")).toBool()) {
+        m_owner->handleDocumentLoaded();
     }
 }
 
@@ -387,6 +389,8 @@ void WebBrowser::markRequested()
 void WebBrowser::handleNavigationRequest()
 {
     m_requested = false;
+    if (m_navigating && m_committed)
+        m_superseded = true;
     m_committed = false;
     if (!m_navigating) {
         m_navigating = true;
@@ -398,6 +402,7 @@ void WebBrowser::handleNavigationRequest()
 void WebBrowser::handleLoadStarted()
 {
     m_requested = false;
+    m_superseded = m_unreported = false;
     if (!m_navigating)
         m_navigatingSince = nowMs();
     m_navigating = true;
@@ -409,6 +414,8 @@ void WebBrowser::handleDocumentCreated()
 {
     if (!m_navigating || m_committed)
         return;
+    // The page being left is gone: a load end from now on is this page's.
+    m_superseded = false;
     m_committed = true;
     const QString url = LocationURL();
     queueEvent([this, url] { emit NavigateComplete2(url); });
@@ -416,6 +423,18 @@ void WebBrowser::handleDocumentCreated()
 
 void WebBrowser::handleLoadEnded(bool stopped)
 {
+    if (!stopped && m_superseded) {
+        // The page being left finished just as the next navigation was asked
+        // for. The engine then reports no load of its own for the next page:
+        // its document creation and its window load event stand in, and the
+        // page being left raises nothing more.
+        m_superseded = false;
+        m_unreported = true;
+        m_loadStarted = false;
+        m_navigatingSince = nowMs();
+        return;
+    }
+    m_superseded = m_unreported = false;
     if (!stopped && m_navigating) {
         const QString url = LocationURL();
         if (!m_committed)
@@ -424,6 +443,17 @@ void WebBrowser::handleLoadEnded(bool stopped)
     }
     m_navigating = false;
     m_loadStarted = false;
+    m_committed = false;
+}
+
+void WebBrowser::handleDocumentLoaded()
+{
+    if (!m_unreported || !m_committed)
+        return;
+    m_unreported = false;
+    const QString url = LocationURL();
+    queueEvent([this, url] { emit DocumentComplete(url); });
+    m_navigating = false;
     m_committed = false;
 }
 

@@ -111,6 +111,7 @@ private:
     void handleLoadStarted();
     void handleDocumentCreated();
     void handleLoadEnded(bool stopped);
+    void handleDocumentLoaded();
     void cancelWaits();
 
     QWebEngineView *m_view = nullptr;
@@ -124,6 +125,8 @@ private:
     bool m_loadStarted = false;
     qint64 m_navigatingSince = 0;
     bool m_committed = false;    // NavigateComplete2 raised for the current load
+    bool m_superseded = false;   // a new navigation was asked for after the current page committed
+    bool m_unreported = false;   // a navigation the engine reports no load for (see handleLoadEnded)
     struct Waits;
     std::unique_ptr<Waits> m_waits;
 };

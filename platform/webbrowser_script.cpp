@@ -388,8 +388,10 @@ Object.defineProperty(window, '__qm', {value: {
     }
 }});
 
-if (isTop)
+if (isTop) {
     report('doc', {u: location.href});
+    window.addEventListener('load', function () { report('loaded', {u: location.href}); });
+}
 })
 )JS";
 
