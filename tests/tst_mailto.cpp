@@ -189,7 +189,7 @@ struct MainProgramSetup
         QFile ini(files.iniPath());
         if (ini.open(QIODevice::WriteOnly)) {
             ini.write(QStringLiteral("[Locations]\r\nmain dir=%1\r\n[Settings]\r\nwelcome=1\r\nsetmax=0\r\n"
-                                     "left=300\r\ntop=300\r\nwidth=9000\r\nheight=7005\r\ngotoinbox=0\r\n"
+                                     "left=300\r\ntop=300\r\nwidth=9000\r\nheight=7005\r\n"
                                      "ystart=http://mail.yahoo.test/ym/login\r\n")
                           .arg(files.progDir())
                           .toLocal8Bit());
