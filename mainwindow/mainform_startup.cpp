@@ -13,7 +13,6 @@
 #include "stores/savedmessage.h"
 
 #include <QApplication>
-#include <QCollator>
 #include <QDir>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -36,18 +35,6 @@ double leadingNumber(const QString &text)
     bool ok = false;
     const double v = t.left(end).toDouble(&ok);
     return ok ? v : 0.0;
-}
-
-// Entries of a folder in one order that ignores letter case, as every list of
-// the program shows them.
-QStringList caseInsensitiveEntries(const QString &dir, QDir::Filters filters)
-{
-    QStringList names = QDir(dir).entryList(filters | QDir::NoDotAndDotDot, QDir::NoSort);
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-    return names;
 }
 
 void createFolderIfMissing(const QString &parent, const QString &name)
@@ -242,7 +229,7 @@ void MainForm::listFoldersAndTemplates()
         QDir().mkpath(templates);
     ComboTemplate->Clear();
     ComboTemplate2->Clear();
-    for (const QString &name : caseInsensitiveEntries(templates, QDir::Files)) {
+    for (const QString &name : QDir(templates).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
         ComboTemplate->AddItem(name);
         ComboTemplate2->AddItem(name);
     }

@@ -62,6 +62,18 @@ QString composeField(qm::MainForm *m, const char *name)
     }
 }
 
+// A started main window whose compose browser holds the preloaded compose page.
+qm::MainForm *startOnComposePage(MainFormFixture &f, bool pollTimer)
+{
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    qm::MainForm *m = f.start();
+    if (!pollTimer)
+        m->Timer2->setEnabled(false);
+    const bool loaded = qm::test::waitUntil(
+        [m] { return m->WebBrowser3->LocationURL().contains(QStringLiteral("compose")); }, 10000);
+    return loaded ? m : nullptr;
+}
+
 // Runs the launcher with the given arguments against the fixture's settings.
 void runLauncher(const QStringList &args, const QProcessEnvironment &env)
 {
@@ -265,9 +277,8 @@ void TestMailto::emptyKeyWritesNothing()
 void TestMailto::tickFillsComposeFromRunningLauncher()
 {
     MainFormFixture f;
-    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
-    qm::MainForm *m = f.start();
-    QTRY_VERIFY_WITH_TIMEOUT(m->WebBrowser3->LocationURL().contains(QStringLiteral("compose")), 10000);
+    qm::MainForm *m = startOnComposePage(f, true);
+    QVERIFY(m);
     runLauncher({QStringLiteral("mailto:bob@example.test?subject=Hi")}, launcherEnvWithoutDisplay());
     QCOMPARE(valueOf(f, "mailto"), QStringLiteral("bob@example.test?subject=Hi"));
     // The running timer's next tick takes the hand-over.
@@ -281,10 +292,8 @@ void TestMailto::tickFillsComposeFromRunningLauncher()
 void TestMailto::laterHandOverWins()
 {
     MainFormFixture f;
-    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
-    qm::MainForm *m = f.start();
-    m->Timer2->setEnabled(false);
-    QTRY_VERIFY_WITH_TIMEOUT(m->WebBrowser3->LocationURL().contains(QStringLiteral("compose")), 10000);
+    qm::MainForm *m = startOnComposePage(f, false);
+    QVERIFY(m);
     runLauncher({QStringLiteral("mailto:first@example.test?subject=One")}, launcherEnvWithoutDisplay());
     runLauncher({QStringLiteral("mailto:second@example.test?subject=Two")}, launcherEnvWithoutDisplay());
     m->Timer2_Timer();
@@ -325,10 +334,8 @@ void TestMailto::startedForMailtoWaitsForComposePage()
 void TestMailto::insertionReplayRunsBeforeMailtoFill()
 {
     MainFormFixture f;
-    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
-    qm::MainForm *m = f.start();
-    m->Timer2->setEnabled(false);
-    QTRY_VERIFY_WITH_TIMEOUT(m->WebBrowser3->LocationURL().contains(QStringLiteral("compose")), 10000);
+    qm::MainForm *m = startOnComposePage(f, false);
+    QVERIFY(m);
     QTRY_VERIFY(!m->WebBrowser3->Busy());
     m->TabStrip2->selectTab(2);
     QTRY_VERIFY_WITH_TIMEOUT(!m->WebBrowser3->Busy(), 10000);
@@ -353,10 +360,8 @@ void TestMailto::insertionReplayRunsBeforeMailtoFill()
 void TestMailto::replayedInsertionThatDefersStaysPending()
 {
     MainFormFixture f;
-    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
-    qm::MainForm *m = f.start();
-    m->Timer2->setEnabled(false);
-    QTRY_VERIFY_WITH_TIMEOUT(m->WebBrowser3->LocationURL().contains(QStringLiteral("compose")), 10000);
+    qm::MainForm *m = startOnComposePage(f, false);
+    QVERIFY(m);
     QVERIFY(m->email_col.has_value());
     m->MSFlexGrid1->setTextMatrix(1, *m->email_col, QStringLiteral("ann@example.test"));
     m->MSFlexGrid1->setRow(1);
