@@ -174,17 +174,20 @@ QString WebBrowserPage::scriptSource() const
     return detail::browserScriptSource() + QLatin1Char('(') + toScriptJson(holder) + QLatin1String(".t);");
 }
 
-QByteArray WebBrowserPage::takePost(const QUrl &url)
+QByteArray WebBrowserPage::takePost(const QUrl &url, bool keepOthers)
 {
     const QUrl target = url.adjusted(QUrl::RemoveFragment);
     QByteArray body;
     for (int i = m_posts.size() - 1; i >= 0; --i) {
         if (m_posts[i].action.adjusted(QUrl::RemoveFragment) == target) {
             body = m_posts[i].body;
+            if (keepOthers)
+                m_posts.removeAt(i);
             break;
         }
     }
-    m_posts.clear();
+    if (!keepOthers)
+        m_posts.clear();
     return body;
 }
 
@@ -196,7 +199,13 @@ bool WebBrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
     // The old control raised no before-navigate event for reloads and server redirects.
     if (type == NavigationTypeReload || type == NavigationTypeRedirect)
         return true;
-    const QByteArray post = type == NavigationTypeFormSubmitted ? takePost(url) : QByteArray();
+    // A form that posts into a frame is reported as "other": its post is
+    // taken when one was reported for that address, and no other is dropped.
+    QByteArray post;
+    if (type == NavigationTypeFormSubmitted)
+        post = takePost(url);
+    else if (type == NavigationTypeOther)
+        post = takePost(url, true);
     emitGuarded([&] { emit m_owner->BeforeNavigate2(url.toString(), post); });
     return true;
 }

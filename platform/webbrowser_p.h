@@ -52,7 +52,8 @@ private:
         QByteArray body;
         qint64 at;
     };
-    QByteArray takePost(const QUrl &url);
+    // The body last reported for a post to url; the other reports are dropped unless keepOthers.
+    QByteArray takePost(const QUrl &url, bool keepOthers = false);
 
     WebBrowser *m_owner;
     QString m_token;
