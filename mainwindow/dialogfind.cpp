@@ -24,7 +24,8 @@ DialogFind::DialogFind(MainForm *form)
 
     Label1 = new QLabel(QStringLiteral("Find:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    setTwGeometry(Label1, 120, 120, 375, 255);
+    // Wide enough for the caption in this font: up to the text box.
+    setTwGeometry(Label1, 120, 120, 465, 255);
     Text1 = new TextBox(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     setTwGeometry(Text1, 600, 120, 2295, 285);

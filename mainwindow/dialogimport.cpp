@@ -26,7 +26,9 @@ DialogImport::DialogImport(MainForm *form)
     Label1 = new QLabel(
         QStringLiteral("Import To (The data being imported must line up with these colums):"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    setTwGeometry(Label1, 240, 120, 5775, 255);
+    // The captions get room for this font's wider text: the label runs the
+    // width of the grid below it, the button grows to the left.
+    setTwGeometry(Label1, 240, 120, 10575, 255);
     MSFlexGrid2 = new FlexGrid(this);
     MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
     MSFlexGrid2->setFixedRows(1);
@@ -53,7 +55,7 @@ DialogImport::DialogImport(MainForm *form)
     setTwGeometry(Label3, 240, 240, 10095, 615);
     Command1 = new QPushButton(QStringLiteral("Move Selected Column to Postion:"), Frame1);
     Command1->setObjectName(QStringLiteral("Command1"));
-    setTwGeometry(Command1, 3240, 840, 2775, 375);
+    setTwGeometry(Command1, 2340, 840, 3675, 375);
     Combo1 = new ComboBox(Frame1);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     setTwGeometry(Combo1, 6240, 840, 855, 315);
