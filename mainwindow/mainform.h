@@ -25,6 +25,7 @@ namespace qm {
 
 class CheckBox;
 class ComboBox;
+struct HeaderLabelTables;
 class FlexGrid;
 class ListBox;
 class OptionButton;
@@ -347,6 +348,14 @@ public:
     void Command4_Click();
     void CommandTemplate_Click();
     // ---- end area: templates ----
+
+    // ---- area: addrtools ----
+    void AddSenderToAddressBook();
+    void ShowFindAddress();
+    void ImportAddressList();
+    // The header-label tables as one value, for the readers of page text.
+    HeaderLabelTables labelTables() const;
+    // ---- end area: addrtools ----
 
     // ---- area: merge ----
     void Command5_Click();

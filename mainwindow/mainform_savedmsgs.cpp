@@ -148,22 +148,6 @@ QTreeWidgetItem *selectedMessage(const QTreeWidget *list)
     return selected.isEmpty() ? nullptr : selected.first();
 }
 
-HeaderLabelTables formTables(const MainForm *f)
-{
-    HeaderLabelTables t;
-    t.label_from = f->label_from;
-    t.label_to = f->label_to;
-    t.label_reply = f->label_reply;
-    t.label_subject = f->label_subject;
-    t.label_date = f->label_date;
-    t.label_from_spaced = f->label_from_spaced;
-    t.label_to_spaced = f->label_to_spaced;
-    t.label_reply_spaced = f->label_reply_spaced;
-    t.label_subject_spaced = f->label_subject_spaced;
-    t.label_date_spaced = f->label_date_spaced;
-    return t;
-}
-
 bool isReadOnly(const QString &path)
 {
     return !(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
@@ -256,7 +240,7 @@ void MainForm::GetBody_Click()
             }
             return found;
         };
-        message = ReadDisplayedMessage(quillweb, text, readBody, formTables(this), &lang, num_lang);
+        message = ReadDisplayedMessage(quillweb, text, readBody, labelTables(), &lang, num_lang);
     } catch (const DomError &) {
         message.reset();
     }

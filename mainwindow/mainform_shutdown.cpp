@@ -1,5 +1,7 @@
 #include "mainwindow/mainform.h"
 
+#include "mainwindow/dialogfind.h"
+
 #include "platform/controls.h"
 #include "platform/doevents.h"
 #include "platform/helpviewer.h"
@@ -62,6 +64,7 @@ void MainForm::Form_Unload()
         startDetached(companion, {});
 
     UnloadAddressPalette();                                                        // 18
+    DialogFind::unload();
     // Nothing of the program outlives the main window.
     CloseHelpWindows();
 }
