@@ -1,30 +1,216 @@
-// Ticking rows of the service's message list: not built yet.
+// Ticking rows of the service's message list shown in the mail tab.
 #include "mainwindow/mainform.h"
+
+#include "automation/listtick.h"
+#include "automation/sitepages.h"
+#include "platform/controls.h"
+#include "platform/htmldom.h"
+#include "platform/twips.h"
+#include "platform/webbrowser.h"
+
+#include <QMouseEvent>
 
 namespace qm {
 
-void MainForm::Command1_Click()
+namespace {
+
+const QString kName = QStringLiteral("Name");
+const QString kType = QStringLiteral("Type");
+const QString kChecked = QStringLiteral("Checked");
+const QString kRowText = QStringLiteral("parentElement.parentElement.innerText");
+const QString kRowClass = QStringLiteral("parentElement.parentElement.className");
+const QString kRowOuter = QStringLiteral("parentElement.parentElement.outerHTML");
+const QString kRowInner = QStringLiteral("parentElement.parentElement.innerHTML");
+
+// The list form of the page the mail tab shows. Every later call goes through
+// handles of this page, so a page that replaces it ends the command (Stale)
+// instead of having its own boxes ticked.
+HtmlElement listForm(WebBrowser *browser, bool yahoo)
 {
+    HtmlDocument doc = browser->Document();
+    return yahoo ? doc.Member(kYahooListMember) : doc.Forms(kHotmailListForm);
 }
 
+// The form's message checkboxes in element order, read with the extra
+// properties asked for (after Name and Type).
+QList<HtmlElementRead> messageBoxes(const HtmlElement &form, bool yahoo, bool requireCheckbox,
+                                    const QStringList &extra = {})
+{
+    QList<HtmlElementRead> boxes;
+    for (const HtmlElementRead &e : form.elements().read(QStringList{kName, kType} + extra)) {
+        const bool box = yahoo ? IsYahooMessageBox(e.text(0)) : IsHotmailMessageBox(e.text(0), e.text(1), requireCheckbox);
+        if (box)
+            boxes.push_back(e);
+    }
+    return boxes;
+}
+
+// The rows of the boxes: the given properties of each box's row.
+QList<HtmlElementRead> rowsOf(const QList<HtmlElementRead> &boxes, const QStringList &properties)
+{
+    QList<HtmlElement> elements;
+    elements.reserve(boxes.size());
+    for (const HtmlElementRead &b : boxes)
+        elements.push_back(b.element());
+    return HtmlElement::readEach(elements, properties);
+}
+
+// Ticking an element that has no checked state (a button or list of the
+// Hotmail form) changes nothing, as a property set on such an element of the
+// old document model did; any other failure ends the command.
+void tick(const HtmlElement &box, bool on)
+{
+    try {
+        box.setChecked(on);
+    } catch (const DomError &e) {
+        if (e.kind() != DomError::NoProperty)
+            throw;
+    }
+}
+
+// Presses on the window's client surface itself; a press that a child
+// control passed on (a label, a frame) stays with that control.
+class SurfacePress : public QObject
+{
+public:
+    SurfacePress(MainForm *form, QWidget *surface) : QObject(surface), m_form(form), m_surface(surface) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_surface && event->type() == QEvent::MouseButtonPress) {
+            auto *press = static_cast<QMouseEvent *>(event);
+            const QPoint at = press->position().toPoint();
+            if (!m_surface->childAt(at)) {
+                m_form->Form_MouseDown(int(press->button()), int(press->modifiers()), pxToTwips(at.x()),
+                                       pxToTwips(at.y()));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    MainForm *m_form;
+    QWidget *m_surface;
+};
+
+} // namespace
+
+void MainForm::ListTick_Init()
+{
+    centralWidget()->installEventFilter(new SurfacePress(this, centralWidget()));
+}
+
+// Check Spam.
 void MainForm::Command2_Click()
 {
+    if (TabStrip2->SelectedIndex() != 1)
+        TabStrip2->selectTab(1);
+    spam_keys = TextSpam->Text();
+    SpamOptions options;
+    options.pieces = SpamKeywordPieces(spam_keys);
+    options.unreadOnly = CheckSpamUnread->Value() != 0;
+    options.nonEnglish = CheckNonEnglish->Value() != 0;
+    quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
+    const bool yahoo = quillweb == u"yahoo";
+    try {
+        const QList<HtmlElementRead> boxes = messageBoxes(listForm(WebBrowser1, yahoo), yahoo, false);
+        QStringList properties{kRowText};
+        if (options.unreadOnly)
+            properties += yahoo ? QStringList{kRowClass, kRowOuter} : QStringList{kRowInner};
+        const QList<HtmlElementRead> rows = rowsOf(boxes, properties);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const HtmlElementRead &row = rows.at(i);
+            const auto unread = [&row, yahoo] {
+                return yahoo ? IsUnreadYahooRow(row.text(1), row.text(2)) : IsUnreadHotmailRow(row.text(1));
+            };
+            if (SpamTick(row.text(0), options, unread))
+                tick(boxes.at(i).element(), true);
+        }
+    } catch (const DomError &) {
+        // Not a message list, or the page went away: the ticks made so far stay.
+    }
+}
+
+// Check Unread.
+void MainForm::Command1_Click()
+{
+    if (TabStrip2->SelectedIndex() != 1)
+        TabStrip2->selectTab(1);
+    quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
+    const bool yahoo = quillweb == u"yahoo";
+    const int limit = UnreadLimit(ComboUnread->ListIndex());
+    try {
+        const QList<HtmlElementRead> boxes = messageBoxes(listForm(WebBrowser1, yahoo), yahoo, false);
+        const QList<HtmlElementRead> rows =
+            rowsOf(boxes, yahoo ? QStringList{kRowClass, kRowOuter} : QStringList{kRowInner});
+        int ticked = 0;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const HtmlElementRead &row = rows.at(i);
+            if (!(yahoo ? IsUnreadYahooRow(row.text(0), row.text(1)) : IsUnreadHotmailRow(row.text(0))))
+                continue;
+            tick(boxes.at(i).element(), true);
+            if (limit > 0 && ++ticked == limit)
+                return;
+        }
+    } catch (const DomError &) {
+    }
 }
 
 void MainForm::checkspam_Click()
 {
+    Command2_Click();
 }
 
 void MainForm::checkunread_Click()
 {
+    Command1_Click();
+}
+
+void MainForm::CheckMessageGroup()
+{
+    if (TabStrip2->SelectedIndex() != 1)
+        TabStrip2->selectTab(1);
+    quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
+    const bool yahoo = quillweb == u"yahoo";
+    try {
+        GroupRun run;
+        for (const HtmlElementRead &box : messageBoxes(listForm(WebBrowser1, yahoo), yahoo, true, {kChecked})) {
+            if (run.visit(box.flag(2)))
+                tick(box.element(), true);
+        }
+    } catch (const DomError &) {
+    }
+}
+
+void MainForm::UncheckAllMessages()
+{
+    if (TabStrip2->SelectedIndex() != 1)
+        TabStrip2->selectTab(1);
+    quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
+    const bool yahoo = quillweb == u"yahoo";
+    try {
+        for (const HtmlElementRead &box : messageBoxes(listForm(WebBrowser1, yahoo), yahoo, true, {kChecked})) {
+            if (box.flag(2))
+                tick(box.element(), false);
+        }
+    } catch (const DomError &) {
+    }
 }
 
 void MainForm::checkgroup_Click()
 {
+    CheckMessageGroup();
 }
 
 void MainForm::uncheckall_Click()
 {
+    UncheckAllMessages();
+}
+
+void MainForm::Form_MouseDown(int, int, double, double)
+{
+    CheckMessageGroup();
 }
 
 } // namespace qm
