@@ -55,16 +55,22 @@ QList<HtmlElementRead> rowsOf(const QList<HtmlElementRead> &boxes, const QString
     return HtmlElement::readEach(elements, properties);
 }
 
-// Ticking an element that has no checked state (a button or list of the
-// Hotmail form) changes nothing, as a property set on such an element of the
-// old document model did; any other failure ends the command.
-void tick(const HtmlElement &box, bool on)
+// Ticks or unticks the boxes in order, in one call. Ticking an element that
+// has no checked state (a button or list of the Hotmail form) changes nothing,
+// as a property set on such an element of the old document model did; any
+// other failure ends the command, the earlier boxes keeping their ticks.
+void tick(QList<HtmlElement> boxes, bool on)
 {
-    try {
-        box.setChecked(on);
-    } catch (const DomError &e) {
-        if (e.kind() != DomError::NoProperty)
-            throw;
+    while (!boxes.isEmpty()) {
+        int done = 0;
+        try {
+            HtmlElement::setEach(boxes, QStringLiteral("Checked"), on, &done);
+            return;
+        } catch (const DomError &e) {
+            if (e.kind() != DomError::NoProperty)
+                throw;
+            boxes.remove(0, done + 1);
+        }
     }
 }
 
@@ -94,6 +100,33 @@ private:
     QWidget *m_surface;
 };
 
+// What a walk picks, ticked (or unticked) in one call when the walk ends. A
+// failure during the walk (a row that cannot be read) still sets the boxes
+// picked before it, then ends the command.
+class Picks
+{
+public:
+    explicit Picks(bool on) : m_on(on) {}
+    void add(const HtmlElement &box) { m_boxes.push_back(box); }
+    qsizetype size() const { return m_boxes.size(); }
+
+    template <typename Walk>
+    void run(Walk &&walk)
+    {
+        try {
+            walk();
+        } catch (const DomError &) {
+            tick(m_boxes, m_on);
+            throw;
+        }
+        tick(m_boxes, m_on);
+    }
+
+private:
+    QList<HtmlElement> m_boxes;
+    bool m_on;
+};
+
 } // namespace
 
 void MainForm::ListTick_Init()
@@ -119,14 +152,17 @@ void MainForm::Command2_Click()
         if (options.unreadOnly)
             properties += yahoo ? QStringList{kRowClass, kRowOuter} : QStringList{kRowInner};
         const QList<HtmlElementRead> rows = rowsOf(boxes, properties);
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const HtmlElementRead &row = rows.at(i);
-            const auto unread = [&row, yahoo] {
-                return yahoo ? IsUnreadYahooRow(row.text(1), row.text(2)) : IsUnreadHotmailRow(row.text(1));
-            };
-            if (SpamTick(row.text(0), options, unread))
-                tick(boxes.at(i).element(), true);
-        }
+        Picks ticks(true);
+        ticks.run([&] {
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                const HtmlElementRead &row = rows.at(i);
+                const auto unread = [&row, yahoo] {
+                    return yahoo ? IsUnreadYahooRow(row.text(1), row.text(2)) : IsUnreadHotmailRow(row.text(1));
+                };
+                if (SpamTick(row.text(0), options, unread))
+                    ticks.add(boxes.at(i).element());
+            }
+        });
     } catch (const DomError &) {
         // Not a message list, or the page went away: the ticks made so far stay.
     }
@@ -144,15 +180,17 @@ void MainForm::Command1_Click()
         const QList<HtmlElementRead> boxes = messageBoxes(listForm(WebBrowser1, yahoo), yahoo, false);
         const QList<HtmlElementRead> rows =
             rowsOf(boxes, yahoo ? QStringList{kRowClass, kRowOuter} : QStringList{kRowInner});
-        int ticked = 0;
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const HtmlElementRead &row = rows.at(i);
-            if (!(yahoo ? IsUnreadYahooRow(row.text(0), row.text(1)) : IsUnreadHotmailRow(row.text(0))))
-                continue;
-            tick(boxes.at(i).element(), true);
-            if (limit > 0 && ++ticked == limit)
-                return;
-        }
+        Picks ticks(true);
+        ticks.run([&] {
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                const HtmlElementRead &row = rows.at(i);
+                if (!(yahoo ? IsUnreadYahooRow(row.text(0), row.text(1)) : IsUnreadHotmailRow(row.text(0))))
+                    continue;
+                ticks.add(boxes.at(i).element());
+                if (limit > 0 && ticks.size() == limit)
+                    return;
+            }
+        });
     } catch (const DomError &) {
     }
 }
@@ -174,11 +212,15 @@ void MainForm::CheckMessageGroup()
     quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
     const bool yahoo = quillweb == u"yahoo";
     try {
+        const QList<HtmlElementRead> boxes = messageBoxes(listForm(WebBrowser1, yahoo), yahoo, true, {kChecked});
         GroupRun run;
-        for (const HtmlElementRead &box : messageBoxes(listForm(WebBrowser1, yahoo), yahoo, true, {kChecked})) {
-            if (run.visit(box.flag(2)))
-                tick(box.element(), true);
-        }
+        Picks ticks(true);
+        ticks.run([&] {
+            for (const HtmlElementRead &box : boxes) {
+                if (run.visit(box.flag(2)))
+                    ticks.add(box.element());
+            }
+        });
     } catch (const DomError &) {
     }
 }
@@ -190,10 +232,14 @@ void MainForm::UncheckAllMessages()
     quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
     const bool yahoo = quillweb == u"yahoo";
     try {
-        for (const HtmlElementRead &box : messageBoxes(listForm(WebBrowser1, yahoo), yahoo, true, {kChecked})) {
-            if (box.flag(2))
-                tick(box.element(), false);
-        }
+        const QList<HtmlElementRead> boxes = messageBoxes(listForm(WebBrowser1, yahoo), yahoo, true, {kChecked});
+        Picks unticks(false);
+        unticks.run([&] {
+            for (const HtmlElementRead &box : boxes) {
+                if (box.flag(2))
+                    unticks.add(box.element());
+            }
+        });
     } catch (const DomError &) {
     }
 }

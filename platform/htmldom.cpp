@@ -173,6 +173,28 @@ QList<HtmlElementRead> HtmlElement::readEach(const QList<HtmlElement> &elements,
     return out;
 }
 
+void HtmlElement::setEach(const QList<HtmlElement> &elements, const QString &property, const QVariant &value, int *done)
+{
+    if (done)
+        *done = 0;
+    if (elements.isEmpty())
+        return;
+    QJsonArray refs;
+    for (const HtmlElement &e : elements) {
+        if (e.m_browser != elements.first().m_browser)
+            throw DomError(DomError::NoBrowser, QStringLiteral("the elements belong to different browsers"));
+        refs.append(QJsonObject{{QStringLiteral("h"), e.m_handle}, {QStringLiteral("d"), e.m_doc}});
+    }
+    const QJsonObject r{{QStringLiteral("op"), QStringLiteral("seteach")}, {QStringLiteral("e"), refs},
+                        {QStringLiteral("p"), property}, {QStringLiteral("v"), QJsonValue::fromVariant(value)}};
+    const QVariantMap answer = alive(elements.first().m_browser)->domCall(r).toMap();
+    if (done)
+        *done = answer.value(QStringLiteral("n")).toInt();
+    if (answer.contains(QStringLiteral("e")))
+        throw DomError(detail::domErrorKind(answer.value(QStringLiteral("e")).toString()),
+                       answer.value(QStringLiteral("m")).toString());
+}
+
 // ---------------------------------------------------------------------------
 
 HtmlCollection::HtmlCollection(WebBrowser *browser, Kind kind, const QString &doc, int handle)

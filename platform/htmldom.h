@@ -135,6 +135,12 @@ public:
     // element of a page no longer shown gives Stale for each of its
     // properties.
     static QList<HtmlElementRead> readEach(const QList<HtmlElement> &elements, const QStringList &properties);
+    // Sets a property (value, innerHTML, Checked or Action) of each of the
+    // elements, in order, in one call. The first element that fails stops
+    // the call and its error is thrown; the elements before it keep the new
+    // value, and *done (when given) holds how many they are.
+    static void setEach(const QList<HtmlElement> &elements, const QString &property, const QVariant &value,
+                        int *done = nullptr);
 
 private:
     friend class HtmlDocument;

@@ -417,6 +417,21 @@ var ops = {
         p.set(element(r.e), r.v);
         return true;
     },
+    seteach: function (r) {
+        var p = Object.prototype.hasOwnProperty.call(props, r.p) ? props[r.p] : null;
+        if (!p || !p.set)
+            throw fail('noproperty', r.p + ' cannot be set');
+        for (var i = 0; i < r.e.length; i++) {
+            try {
+                if (!r.e[i].h)
+                    throw fail('notfound', 'no element');
+                p.set(element(r.e[i]), r.v);
+            } catch (e) {
+                return {n: i, e: (e && e.qm) || 'script', m: String((e && e.message) || e)};
+            }
+        }
+        return {n: r.e.length};
+    },
     submit: function (r) {
         FormProto.submit.call(form(r.e));
         return true;

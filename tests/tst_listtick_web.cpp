@@ -92,6 +92,7 @@ private slots:
     void commands();
     void noListForm_data();
     void noListForm();
+    void failurePartWay();
     void pageReplacedWhileTicking();
     void pressOnSurface();
 
@@ -111,6 +112,21 @@ void TestListTickWeb::initTestCase()
     // Hotmail's list under a Yahoo! Mail address: no "messageList" there.
     server.route(QStringLiteral("mail.yahoo.test/ym/otherlist"), FixtureResponse::file(QStringLiteral("listtick/hotmail.htm")));
     server.route(QStringLiteral("mail.yahoo.test/ym/biglist/*"), FixtureResponse::html(bigYahooList(500)));
+    // A "Mid" that is a button, between the boxes; a list of folders among the Hotmail rows.
+    server.route(QStringLiteral("mail.yahoo.test/ym/oddlist"),
+                 FixtureResponse::html("<html><body><form name=\"messageList\"><table>"
+                                       "<tr><td><input type=\"checkbox\" name=\"Mid\"></td><td>row</td></tr>"
+                                       "<tr><td><input type=\"checkbox\" name=\"Mid\"></td><td>row</td></tr>"
+                                       "<tr><td><button type=\"button\" name=\"Mid\">x</button></td><td>row</td></tr>"
+                                       "<tr><td><input type=\"checkbox\" name=\"Mid\"></td><td>row</td></tr>"
+                                       "<tr><td><input type=\"checkbox\" name=\"Mid\"></td><td>row</td></tr>"
+                                       "</table></form></body></html>"));
+    server.route(QStringLiteral("www.hotmail.test/cgi-bin/oddlist"),
+                 FixtureResponse::html("<html><body><form name=\"hotmail\"><table>"
+                                       "<tr><td><input type=\"checkbox\" name=\"MSG1\"></td><td>row</td></tr>"
+                                       "<tr><td><select name=\"folder\"><option>Bulk</option></select></td><td>row</td></tr>"
+                                       "<tr><td><input type=\"checkbox\" name=\"MSG2\"></td><td>row</td></tr>"
+                                       "</table></form></body></html>"));
     m_fixture = std::make_unique<MainFormFixture>();
     m_fixture->setSetting(QStringLiteral("unreadnum"), QStringLiteral("1"));
     m = m_fixture->start();
@@ -261,6 +277,37 @@ void TestListTickWeb::noListForm()
         QCOMPARE(m->TabStrip2->SelectedIndex(), 1);
         QCOMPARE(checkedCount(), 0);
     }
+}
+
+void TestListTickWeb::failurePartWay()
+{
+    // Check Group stops at the "Mid" whose state cannot be read, keeping the
+    // ticks made before it.
+    QVERIFY(navigateAndWait(m->WebBrowser1, QStringLiteral("http://mail.yahoo.test/ym/oddlist")));
+    const auto yahooStates = [this] {
+        QString s;
+        for (const HtmlElementRead &e : m->WebBrowser1->Document().Member("messageList").elements().read({"Checked"})) {
+            try {
+                s += e.flag(0) ? u'T' : u'F';
+            } catch (const DomError &) {
+                s += u'-';
+            }
+        }
+        return s;
+    };
+    QList<HtmlElement> list = boxes(m->WebBrowser1);
+    list[0].setChecked(true);
+    m->checkgroup_Click();
+    QCOMPARE(yahooStates(), QStringLiteral("TT-FF"));
+
+    // Ticking a Hotmail form element that has no checked state changes nothing and goes on.
+    QVERIFY(navigateAndWait(m->WebBrowser1, QStringLiteral("http://www.hotmail.test/cgi-bin/oddlist")));
+    m->TextSpam->setText(QStringLiteral("row,"));
+    m->CheckSpamUnread->setValue(0);
+    list = boxes(m->WebBrowser1);
+    m->checkspam_Click();
+    QVERIFY(list[0].Checked());
+    QVERIFY(list[2].Checked());
 }
 
 void TestListTickWeb::pageReplacedWhileTicking()

@@ -46,6 +46,7 @@ private slots:
     void messageLists();
     void batchedReads();
     void batchedReadErrors();
+    void setEach();
     void callTimesOut();
 
 private:
@@ -439,6 +440,41 @@ void TestWebDom::batchedReadErrors()
     const QList<HtmlElementRead> gone = HtmlElement::readEach({single, m_browser->Document().All("single")}, {"id"});
     QCOMPARE(kindOf([&] { gone[0].value(0); }), int(DomError::Stale));
     QCOMPARE(gone[1].text(0), QStringLiteral("single"));
+}
+
+void TestWebDom::setEach()
+{
+    const HtmlDocument doc = m_browser->Document();
+    const HtmlElement flag = doc.Forms("compose").elements("flag");
+    const HtmlElement mid = doc.All("mid1");
+    const HtmlElement to = doc.Forms("compose").elements("To");
+    int done = -1;
+    HtmlElement::setEach({flag, mid}, "Checked", true, &done);
+    QCOMPARE(done, 2);
+    QVERIFY(flag.Checked() && mid.Checked());
+
+    // In order; the first failure stops the call and is thrown.
+    try {
+        HtmlElement::setEach({flag, doc.All("single"), mid}, "Checked", false, &done);
+        QFAIL("a div took a checked state");
+    } catch (const DomError &e) {
+        QCOMPARE(e.kind(), DomError::NoProperty);
+    }
+    QCOMPARE(done, 1);
+    QVERIFY(!flag.Checked());
+    QVERIFY(mid.Checked());
+
+    const HtmlElement body = doc.Forms("compose").elements("Body");
+    HtmlElement::setEach({to, body}, "value", "x\r\ny");
+    QCOMPARE(to.value(), QStringLiteral("xy"));   // a text field drops line breaks
+    QCOMPARE(body.value(), QStringLiteral("x\r\ny"));
+    try {
+        HtmlElement::setEach({to}, "tagName", "B");
+        QFAIL("tagName was set");
+    } catch (const DomError &e) {
+        QCOMPARE(e.kind(), DomError::NoProperty);
+    }
+    QVERIFY(waitForDocument(m_browser.get(), [&] { m_browser->Refresh(); }));
 }
 
 void TestWebDom::callTimesOut()
