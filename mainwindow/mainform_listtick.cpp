@@ -127,6 +127,30 @@ private:
     bool m_on;
 };
 
+// Every command begins on the mail tab; then the service follows from its
+// address.
+void selectMailTab(MainForm *m)
+{
+    if (m->TabStrip2->SelectedIndex() != 1)
+        m->TabStrip2->selectTab(1);
+}
+
+bool decideService(MainForm *m)
+{
+    m->quillweb = ServiceFromAddress(m->WebBrowser1->LocationURL());
+    return m->quillweb == u"yahoo";
+}
+
+bool isUnreadRow(bool yahoo, const HtmlElementRead &row, int first)
+{
+    return yahoo ? IsUnreadYahooRow(row.text(first), row.text(first + 1)) : IsUnreadHotmailRow(row.text(first));
+}
+
+QStringList unreadProperties(bool yahoo)
+{
+    return yahoo ? QStringList{kRowClass, kRowOuter} : QStringList{kRowInner};
+}
+
 } // namespace
 
 void MainForm::ListTick_Init()
@@ -137,29 +161,22 @@ void MainForm::ListTick_Init()
 // Check Spam.
 void MainForm::Command2_Click()
 {
-    if (TabStrip2->SelectedIndex() != 1)
-        TabStrip2->selectTab(1);
+    selectMailTab(this);
     spam_keys = TextSpam->Text();
     SpamOptions options;
     options.pieces = SpamKeywordPieces(spam_keys);
     options.unreadOnly = CheckSpamUnread->Value() != 0;
     options.nonEnglish = CheckNonEnglish->Value() != 0;
-    quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
-    const bool yahoo = quillweb == u"yahoo";
+    const bool yahoo = decideService(this);
     try {
         const QList<HtmlElementRead> boxes = messageBoxes(listForm(WebBrowser1, yahoo), yahoo, false);
-        QStringList properties{kRowText};
-        if (options.unreadOnly)
-            properties += yahoo ? QStringList{kRowClass, kRowOuter} : QStringList{kRowInner};
-        const QList<HtmlElementRead> rows = rowsOf(boxes, properties);
+        const QList<HtmlElementRead> rows =
+            rowsOf(boxes, QStringList{kRowText} + (options.unreadOnly ? unreadProperties(yahoo) : QStringList()));
         Picks ticks(true);
         ticks.run([&] {
             for (qsizetype i = 0; i < rows.size(); ++i) {
                 const HtmlElementRead &row = rows.at(i);
-                const auto unread = [&row, yahoo] {
-                    return yahoo ? IsUnreadYahooRow(row.text(1), row.text(2)) : IsUnreadHotmailRow(row.text(1));
-                };
-                if (SpamTick(row.text(0), options, unread))
+                if (SpamTick(row.text(0), options, [&] { return isUnreadRow(yahoo, row, 1); }))
                     ticks.add(boxes.at(i).element());
             }
         });
@@ -171,20 +188,16 @@ void MainForm::Command2_Click()
 // Check Unread.
 void MainForm::Command1_Click()
 {
-    if (TabStrip2->SelectedIndex() != 1)
-        TabStrip2->selectTab(1);
-    quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
-    const bool yahoo = quillweb == u"yahoo";
+    selectMailTab(this);
+    const bool yahoo = decideService(this);
     const int limit = UnreadLimit(ComboUnread->ListIndex());
     try {
         const QList<HtmlElementRead> boxes = messageBoxes(listForm(WebBrowser1, yahoo), yahoo, false);
-        const QList<HtmlElementRead> rows =
-            rowsOf(boxes, yahoo ? QStringList{kRowClass, kRowOuter} : QStringList{kRowInner});
+        const QList<HtmlElementRead> rows = rowsOf(boxes, unreadProperties(yahoo));
         Picks ticks(true);
         ticks.run([&] {
             for (qsizetype i = 0; i < rows.size(); ++i) {
-                const HtmlElementRead &row = rows.at(i);
-                if (!(yahoo ? IsUnreadYahooRow(row.text(0), row.text(1)) : IsUnreadHotmailRow(row.text(0))))
+                if (!isUnreadRow(yahoo, rows.at(i), 0))
                     continue;
                 ticks.add(boxes.at(i).element());
                 if (limit > 0 && ticks.size() == limit)
@@ -207,10 +220,8 @@ void MainForm::checkunread_Click()
 
 void MainForm::CheckMessageGroup()
 {
-    if (TabStrip2->SelectedIndex() != 1)
-        TabStrip2->selectTab(1);
-    quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
-    const bool yahoo = quillweb == u"yahoo";
+    selectMailTab(this);
+    const bool yahoo = decideService(this);
     try {
         const QList<HtmlElementRead> boxes = messageBoxes(listForm(WebBrowser1, yahoo), yahoo, true, {kChecked});
         GroupRun run;
@@ -227,10 +238,8 @@ void MainForm::CheckMessageGroup()
 
 void MainForm::UncheckAllMessages()
 {
-    if (TabStrip2->SelectedIndex() != 1)
-        TabStrip2->selectTab(1);
-    quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
-    const bool yahoo = quillweb == u"yahoo";
+    selectMailTab(this);
+    const bool yahoo = decideService(this);
     try {
         const QList<HtmlElementRead> boxes = messageBoxes(listForm(WebBrowser1, yahoo), yahoo, true, {kChecked});
         Picks unticks(false);

@@ -1,6 +1,7 @@
 // Ticking on message lists of both services: the four commands through their
 // menu handlers, the window's surface, pages that are no list, and a list
 // replaced while a command runs.
+#include "support/listtickpages.h"
 #include "support/mainformfixture.h"
 #include "support/webtestmain.h"
 
@@ -21,40 +22,6 @@ const QString kHotmailList = QStringLiteral("http://www.hotmail.test/cgi-bin/tic
 
 enum Command { Spam, Unread, Group, Uncheck };
 
-// The boxes a command may touch, in form order: Yahoo! Mail's "Mid" boxes;
-// every element of the Hotmail form but "allbox" (hidden inputs and the
-// Delete button included).
-QList<HtmlElement> boxes(WebBrowser *browser)
-{
-    const bool yahoo = browser->LocationURL().contains(QLatin1String("yahoo"));
-    HtmlDocument doc = browser->Document();
-    const HtmlElement form = yahoo ? doc.Member("messageList") : doc.Forms("hotmail");
-    QList<HtmlElement> out;
-    for (const HtmlElementRead &e : form.elements().read({"Name"})) {
-        if (yahoo ? e.text(0) == u"Mid" : e.text(0) != u"allbox")
-            out.push_back(e.element());
-    }
-    return out;
-}
-
-// "T"/"F" per box; blanks in an expectation are for reading only.
-QString states(WebBrowser *browser)
-{
-    QString s;
-    for (const HtmlElement &b : boxes(browser))
-        s += b.Checked() ? u'T' : u'F';
-    return s;
-}
-
-void setStates(WebBrowser *browser, QString s)
-{
-    s.remove(u' ');
-    const QList<HtmlElement> list = boxes(browser);
-    QCOMPARE(list.size(), s.size());
-    for (qsizetype i = 0; i < list.size(); ++i)
-        list.at(i).setChecked(s.at(i) == u'T');
-}
-
 // A list of n unticked Yahoo! Mail messages.
 QByteArray bigYahooList(int n)
 {
@@ -63,18 +30,6 @@ QByteArray bigYahooList(int n)
         html += "<tr class=\"msgold\"><td><input type=\"checkbox\" name=\"Mid\" value=\"m" + QByteArray::number(i)
                 + "\"></td><td>Sender " + QByteArray::number(i) + "</td><td>Subject</td></tr>";
     return html + "</table></form></body></html>";
-}
-
-// A point of the window's client surface that no control covers.
-std::optional<QPoint> freeSurfacePoint(QWidget *surface)
-{
-    for (int y = 2; y < surface->height(); y += 3) {
-        for (int x = 2; x < surface->width(); x += 3) {
-            if (!surface->childAt(x, y))
-                return QPoint(x, y);
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -223,14 +178,14 @@ void TestListTickWeb::commands()
 
     QVERIFY(navigateAndWait(m->WebBrowser1, address));
     m->TabStrip2->selectTab(3);
-    setStates(m->WebBrowser1, before);
+    QVERIFY(setListStates(m->WebBrowser1, before));
     m->TextSpam->setText(keys);
     m->CheckSpamUnread->setValue(unreadOnly);
     m->CheckNonEnglish->setValue(nonEnglish);
     m->ComboUnread->setListIndex(unreadIndex);
 
     run(Command(command));
-    QCOMPARE(states(m->WebBrowser1), after.remove(u' '));
+    QCOMPARE(listStates(m->WebBrowser1), after.remove(u' '));
     QCOMPARE(m->TabStrip2->SelectedIndex(), 1);
     QCOMPARE(m->quillweb, address.contains("yahoo") ? "yahoo" : "hotmail");
     if (command == Spam)
@@ -243,7 +198,7 @@ void TestListTickWeb::limitFromSettings()
     QCOMPARE(m->ComboUnread->ListIndex(), 1);
     QVERIFY(navigateAndWait(m->WebBrowser1, kYahooList));
     m->checkunread_Click();
-    QCOMPARE(states(m->WebBrowser1), QStringLiteral("TFTFFTFFTTFF"));
+    QCOMPARE(listStates(m->WebBrowser1), QStringLiteral("TFTFFTFFTTFF"));
 }
 
 void TestListTickWeb::noListForm_data()
@@ -295,7 +250,7 @@ void TestListTickWeb::failurePartWay()
         }
         return s;
     };
-    QList<HtmlElement> list = boxes(m->WebBrowser1);
+    QList<HtmlElement> list = listBoxes(m->WebBrowser1);
     list[0].setChecked(true);
     m->checkgroup_Click();
     QCOMPARE(yahooStates(), QStringLiteral("TT-FF"));
@@ -304,7 +259,7 @@ void TestListTickWeb::failurePartWay()
     QVERIFY(navigateAndWait(m->WebBrowser1, QStringLiteral("http://www.hotmail.test/cgi-bin/oddlist")));
     m->TextSpam->setText(QStringLiteral("row,"));
     m->CheckSpamUnread->setValue(0);
-    list = boxes(m->WebBrowser1);
+    list = listBoxes(m->WebBrowser1);
     m->checkspam_Click();
     QVERIFY(list[0].Checked());
     QVERIFY(list[2].Checked());
@@ -315,7 +270,7 @@ void TestListTickWeb::pageReplacedWhileTicking()
     // The mail tab goes to another list as soon as the command first waits
     // for the page; whatever the command did, the new list has no ticks.
     QVERIFY(navigateAndWait(m->WebBrowser1, QStringLiteral("http://mail.yahoo.test/ym/biglist/a")));
-    boxes(m->WebBrowser1).first().setChecked(true);
+    listBoxes(m->WebBrowser1).first().setChecked(true);
     bool navigated = false;
     QTimer::singleShot(0, m, [&] {
         navigated = true;
@@ -325,7 +280,7 @@ void TestListTickWeb::pageReplacedWhileTicking()
     QVERIFY(navigated);
     QVERIFY(waitUntilIdle(m->WebBrowser1));
     QCOMPARE(m->WebBrowser1->LocationURL(), QStringLiteral("http://mail.yahoo.test/ym/biglist/b"));
-    QCOMPARE(states(m->WebBrowser1), QString(500, u'F'));
+    QCOMPARE(listStates(m->WebBrowser1), QString(500, u'F'));
 }
 
 void TestListTickWeb::pressOnSurface()
@@ -336,7 +291,7 @@ void TestListTickWeb::pressOnSurface()
     QVERIFY(free);
 
     // A press on a label of the pane is the label's, not the surface's.
-    setStates(m->WebBrowser1, "FFTFFFFFFFFF");
+    QVERIFY(setListStates(m->WebBrowser1, "FFTFFFFFFFFF"));
     QLabel *label = nullptr;
     for (QLabel *l : m->findChildren<QLabel *>()) {
         if (l->isVisible() && l->parentWidget() != surface && surface->isAncestorOf(l))
@@ -346,12 +301,12 @@ void TestListTickWeb::pressOnSurface()
     m->TabStrip2->selectTab(3);
     QTest::mousePress(label, Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(m->TabStrip2->SelectedIndex(), 3);
-    QCOMPARE(states(m->WebBrowser1), QStringLiteral("FFTFFFFFFFFF"));
+    QCOMPARE(listStates(m->WebBrowser1), QStringLiteral("FFTFFFFFFFFF"));
 
     // Any button on the free surface selects the mail tab and runs Check Group.
     QTest::mousePress(surface, Qt::RightButton, Qt::ShiftModifier, *free);
     QCOMPARE(m->TabStrip2->SelectedIndex(), 1);
-    QCOMPARE(states(m->WebBrowser1), QStringLiteral("FFTTTTTTTTTT"));
+    QCOMPARE(listStates(m->WebBrowser1), QStringLiteral("FFTTTTTTTTTT"));
 }
 
 QM_WEB_TEST_MAIN(TestListTickWeb)

@@ -1,6 +1,7 @@
 // The ticking commands reached as a user reaches them under a real X server:
 // F4, F2, F3 and Ctrl+U (also with the focus in the address bar), the pane's
 // two buttons and a click on the window's free surface.
+#include "support/listtickpages.h"
 #include "support/mainformfixture.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
@@ -19,32 +20,6 @@ using namespace qm::test;
 namespace {
 
 const QString kYahooList = QStringLiteral("http://mail.yahoo.test/ym/ticklist");
-
-QList<HtmlElement> boxes(WebBrowser *browser)
-{
-    QList<HtmlElement> out;
-    for (const HtmlElementRead &e : browser->Document().Member("messageList").elements().read({"Name"})) {
-        if (e.text(0) == u"Mid")
-            out.push_back(e.element());
-    }
-    return out;
-}
-
-QString states(WebBrowser *browser)
-{
-    QString s;
-    for (const HtmlElement &b : boxes(browser))
-        s += b.Checked() ? u'T' : u'F';
-    return s;
-}
-
-void setStates(WebBrowser *browser, const QString &s)
-{
-    const QList<HtmlElement> list = boxes(browser);
-    QCOMPARE(list.size(), s.size());
-    for (qsizetype i = 0; i < list.size(); ++i)
-        list.at(i).setChecked(s.at(i) == u'T');
-}
 
 } // namespace
 
@@ -112,7 +87,7 @@ void TestListTickX11::keys()
     QFETCH(QString, before);
     QFETCH(QString, after);
 
-    setStates(m->WebBrowser1, before);
+    QVERIFY(setListStates(m->WebBrowser1, before));
     m->TabStrip2->selectTab(1);
     if (inAddressBar) {
         QVERIFY(xClick(m->AddressCombo->lineEdit()));
@@ -127,7 +102,7 @@ void TestListTickX11::keys()
     if (inAddressBar && key == Qt::Key_U)
         QEXPECT_FAIL("", "the address bar takes Ctrl+U as its delete-line key until menu shortcuts win over text fields",
                      Abort);
-    QVERIFY(waitUntil([&] { return states(m->WebBrowser1) == after; }, 5000));
+    QVERIFY(waitUntil([&] { return listStates(m->WebBrowser1) == after; }, 5000));
     QCOMPARE(m->TabStrip2->SelectedIndex(), 1);
     // The key went to the command, not into the address.
     QCOMPARE(m->AddressCombo->Text(), address);
@@ -136,29 +111,23 @@ void TestListTickX11::keys()
 void TestListTickX11::buttonsAndSurface()
 {
     // "Check Spam" and "Check Unread" in the pane.
-    setStates(m->WebBrowser1, "FFFFFFFFFFFF");
+    QVERIFY(setListStates(m->WebBrowser1, "FFFFFFFFFFFF"));
     m->TabStrip2->selectTab(3);
     QVERIFY(xClick(m->Command2));
-    QVERIFY(waitUntil([&] { return states(m->WebBrowser1) == "FTFFFTFFFFFF"; }, 5000));
+    QVERIFY(waitUntil([&] { return listStates(m->WebBrowser1) == "FTFFFTFFFFFF"; }, 5000));
     QCOMPARE(m->TabStrip2->SelectedIndex(), 1);
-    setStates(m->WebBrowser1, "FFFFFFFFFFFF");
+    QVERIFY(setListStates(m->WebBrowser1, "FFFFFFFFFFFF"));
     QVERIFY(xClick(m->Command1));
-    QVERIFY(waitUntil([&] { return states(m->WebBrowser1) == "TFTFFTFFTTTT"; }, 5000));
+    QVERIFY(waitUntil([&] { return listStates(m->WebBrowser1) == "TFTFFTFFTTTT"; }, 5000));
 
     // A click where no control covers the window's surface runs Check Group.
     QWidget *surface = m->centralWidget();
-    std::optional<QPoint> free;
-    for (int y = 2; y < surface->height() && !free; y += 3) {
-        for (int x = 2; x < surface->width() && !free; x += 3) {
-            if (!surface->childAt(x, y))
-                free = QPoint(x, y);
-        }
-    }
+    const std::optional<QPoint> free = freeSurfacePoint(surface);
     QVERIFY(free);
-    setStates(m->WebBrowser1, "FFFFFFFFFTFF");
+    QVERIFY(setListStates(m->WebBrowser1, "FFFFFFFFFTFF"));
     m->TabStrip2->selectTab(4);
     QVERIFY(xClick(surface, *free, Qt::RightButton));
-    QVERIFY(waitUntil([&] { return states(m->WebBrowser1) == "FFFFFFFFFTTT"; }, 5000));
+    QVERIFY(waitUntil([&] { return listStates(m->WebBrowser1) == "FFFFFFFFFTTT"; }, 5000));
     QCOMPARE(m->TabStrip2->SelectedIndex(), 1);
 }
 
