@@ -342,6 +342,11 @@ public:
     // ---- area: listtick ----
     void Command1_Click();
     void Command2_Click();
+    void CheckMessageGroup();
+    void UncheckAllMessages();
+    // A mouse button pressed on the window's own surface, outside its controls (x, y in twips).
+    void Form_MouseDown(int button, int shift, double x, double y);
+    void ListTick_Init();
     // ---- end area: listtick ----
 
     // ---- area: templates ----

@@ -221,25 +221,7 @@ void MainForm::GetBody_Click()
         const QString text = doc.body().innerText();
         quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
         const bool yahoo = quillweb == u"yahoo";
-        const auto readBody = [&doc, yahoo]() -> std::optional<QString> {
-            if (yahoo) {
-                try {
-                    return doc.All(QStringLiteral("message")).innerHTML();
-                } catch (const DomError &) {
-                    return std::nullopt;
-                }
-            }
-            // The last element of class "rmsg" holds the message.
-            std::optional<QString> found;
-            const HtmlCollection all = doc.All();
-            const int n = all.length();
-            for (int i = 0; i < n; ++i) {
-                const HtmlElement el = all.item(i);
-                if (el.className() == u"rmsg")
-                    found = el.innerHTML();
-            }
-            return found;
-        };
+        const auto readBody = [&doc, yahoo] { return ReadMessageHtml(doc, yahoo); };
         message = ReadDisplayedMessage(quillweb, text, readBody, labelTables(), &lang, num_lang);
     } catch (const DomError &) {
         message.reset();

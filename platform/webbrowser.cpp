@@ -103,18 +103,6 @@ QString toScriptJson(const QJsonObject &object)
     return json;
 }
 
-DomError::Kind errorKind(const QString &code)
-{
-    if (code == QLatin1String("notfound"))
-        return DomError::NotFound;
-    if (code == QLatin1String("ambiguous"))
-        return DomError::Ambiguous;
-    if (code == QLatin1String("noproperty"))
-        return DomError::NoProperty;
-    if (code == QLatin1String("stale"))
-        return DomError::Stale;
-    return DomError::Script;
-}
 
 void emitGuarded(const std::function<void()> &fn)
 {
@@ -600,10 +588,27 @@ QVariant WebBrowser::domCall(const QJsonObject &request)
         }
         if (answer.value(QStringLiteral("ok")).toBool())
             return answer.value(QStringLiteral("v"));
-        throw DomError(errorKind(answer.value(QStringLiteral("e")).toString()),
+        throw DomError(detail::domErrorKind(answer.value(QStringLiteral("e")).toString()),
                        answer.value(QStringLiteral("m")).toString());
     }
     throw DomError(DomError::NoBrowser, QStringLiteral("the page does not take the document script"));
 }
+
+namespace detail {
+
+DomError::Kind domErrorKind(const QString &code)
+{
+    if (code == QLatin1String("notfound"))
+        return DomError::NotFound;
+    if (code == QLatin1String("ambiguous"))
+        return DomError::Ambiguous;
+    if (code == QLatin1String("noproperty"))
+        return DomError::NoProperty;
+    if (code == QLatin1String("stale"))
+        return DomError::Stale;
+    return DomError::Script;
+}
+
+} // namespace detail
 
 } // namespace qm

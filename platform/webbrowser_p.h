@@ -4,6 +4,7 @@
 // platform/htmldom.cpp uses it.
 
 #include "platform/doevents_p.h"
+#include "platform/htmldom.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -20,6 +21,9 @@ namespace detail {
 
 // The isolated-world script, a function expression to be called with the browser's token.
 QString browserScriptSource();
+
+// The DomError kind of an error code that the script gives ("notfound", "stale"...).
+DomError::Kind domErrorKind(const QString &code);
 
 } // namespace detail
 
