@@ -1,8 +1,10 @@
 // Mail merge against the fixture compose pages of both services: what is
 // posted for each row, the test and undo passes, Stop, failures, error pages
-// and closing windows while a pass waits.
+// and closing windows while a pass waits; and the window driven by real
+// clicks and keys under an X server with a window manager.
 #include "support/mainformfixture.h"
 #include "support/webtestmain.h"
+#include "support/xsession.h"
 
 #include "automation/sitepages.h"
 #include "mainwindow/dialogmerge.h"
@@ -12,7 +14,10 @@
 #include "platform/helpviewer.h"
 #include "platform/msgbox.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -109,6 +114,9 @@ private slots:
     void errorPageLoggedAsFailed();
     void closeMergeWindowDuringPass();
     void openingAndLogButtons();
+    void userDrivesMerge();
+    void userStopsOrClosesDuringPass_data();
+    void userStopsOrClosesDuringPass();
     // Last: it closes the main window.
     void closeMainWindowDuringPass();
 
@@ -504,8 +512,6 @@ void TestMergeWeb::openingAndLogButtons()
     QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
     d = DialogMerge::instance();
     QVERIFY(d && d->isVisible());
-    QVERIFY(d->windowFlags() & Qt::WindowStaysOnTopHint);
-    QVERIFY(!d->parentWidget());
     QCOMPARE(d->windowTitle(), QString("Mail Merge"));
     QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent: 0"));
     QCOMPARE(buttons(), QString("1010"));
@@ -556,5 +562,112 @@ void TestMergeWeb::closeMainWindowDuringPass()
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
 }
 
-QM_WEB_TEST_MAIN(TestMergeWeb)
+void TestMergeWeb::userDrivesMerge()
+{
+    if (!xAvailable())
+        QSKIP("no Xvfb/openbox here");
+    m->setGeometry(60, 40, 1100, 760);
+    if (m->TabStrip2->SelectedIndex() != 1)
+        m->TabStrip2->selectTab(1);
+    QVERIFY(navigateAndWait(m->WebBrowser1, kYahooInbox));
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    QVERIFY(xActivate(m));
+    // The focus in the cell editor, away from the page.
+    QVERIFY(xClick(m->TextEdit));
+
+    // Tools, then Mail Merge... by its access key: the compose tab opens with the window.
+    QAction *tools = nullptr;
+    for (QAction *a : m->menuBar()->actions())
+        if (a->text() == QLatin1String("&Tools"))
+            tools = a;
+    QVERIFY(tools && tools->menu());
+    QVERIFY(waitForDocument(m->WebBrowser3, [&] {
+        QVERIFY(xClick(m->menuBar(), m->menuBar()->actionGeometry(tools).center()));
+        QVERIFY(waitUntil([&] { return tools->menu()->isVisible(); }));
+        QVERIFY(xKey(Qt::Key_M));
+    }));
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
+    d = DialogMerge::instance();
+    QVERIFY(d);
+    QVERIFY(waitUntil([&] { return d->isVisible(); }));
+    xSettle(100);
+
+    // The main window in front does not cover the merge window.
+    QVERIFY(xActivate(m));
+    QVERIFY(m->isActiveWindow());
+    QVERIFY(d->frameGeometry().intersects(m->frameGeometry()));
+    QVERIFY(xClickAt(d->Command1->mapToGlobal(d->Command1->rect().center())));
+    QVERIFY(!d->TextSent->isHidden());
+    QCOMPARE(d->FrameTest->title(), QString("Emails have been sent to:"));
+    QVERIFY(xClick(d->CommandHide));
+    QVERIFY(d->TextSent->isHidden());
+
+    // Subject and body typed into the service's page.
+    const ComposeFormNames &n = ComposeFormFields(QStringLiteral("yahoo"));
+    const HtmlElement form = m->WebBrowser3->Document().Forms(n.form);
+    QVERIFY(xClickElement(m->WebBrowser3, form.elements(n.subject)));
+    QVERIFY(xType(QStringLiteral("Hi <<First>>")));
+    QVERIFY(xClickElement(m->WebBrowser3, form.elements(n.body)));
+    QVERIFY(xType(QStringLiteral("Dear <<Last>>")));
+    QTRY_COMPARE(value("yahoo", &ComposeFormNames::body), QString("Dear <<Last>>"));
+
+    // Test and Stop Test.
+    QVERIFY(xClick(d->Option2));
+    QVERIFY(d->Option2->isChecked());
+    QVERIFY(xClick(d->CommandTest));
+    QCOMPARE(value("yahoo", &ComposeFormNames::to), QString("ann@x.test"));
+    QCOMPARE(value("yahoo", &ComposeFormNames::subject), QString("Hi Ann"));
+    QVERIFY(xClick(d->CommandUndoTest));
+    QCOMPARE(value("yahoo", &ComposeFormNames::subject), QString("Hi <<First>>"));
+    QCOMPARE(postCount("yahoo"), 0);
+
+    // Start: one message per address, the form as it was afterwards.
+    QVERIFY(xClick(d->CommandStart));
+    QVERIFY(waitUntil([&] { return d->CommandStart->isEnabled(); }));
+    const QList<Sent> sent = sentMessages("yahoo");
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent[2].to, QString("dee@z.test"));
+    QCOMPARE(sent[2].subject, QString("Hi Dee"));
+    QCOMPARE(sent[2].body, QString("Dear Fox"));
+    QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent:  3"));
+    QCOMPARE(value("yahoo", &ComposeFormNames::subject), QString("Hi <<First>>"));
+
+    QVERIFY(xClick(d->Command5));
+    QCOMPARE(help_seam::calls().value(help_seam::calls().size() - 1).topic, 5000);
+
+    // Enter presses Close while no button has the focus.
+    QVERIFY(xClick(d->Option1));
+    QVERIFY(xKey(Qt::Key_Return));
+    QVERIFY(waitUntil([&] { return d.isNull(); }));
+}
+
+void TestMergeWeb::userStopsOrClosesDuringPass_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("Stop") << false;
+    QTest::newRow("Close") << true;
+}
+
+void TestMergeWeb::userStopsOrClosesDuringPass()
+{
+    QFETCH(bool, close);
+    if (!xAvailable())
+        QSKIP("no Xvfb/openbox here");
+    QVERIFY(prepare(QStringLiteral("hotmail")));
+    QVERIFY(xActivate(d));
+    QVERIFY(xClick(d->Option2));
+    QPushButton *target = close ? d->CancelButton : d->CommandStop;
+    bool clicked = false;
+    whenTrue([&] { return postCount("hotmail") >= 1; }, [&] { clicked = xClick(target); });
+    QVERIFY(xClick(d->CommandStart));
+    QVERIFY(waitUntil([&] { return clicked; }));
+    QVERIFY(waitUntil([&] { return close ? d.isNull() : d->CommandStart->isEnabled(); }));
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    QCOMPARE(postCount("hotmail"), 1);
+    QVERIFY(!m->doing_merge);
+    QCOMPARE(DialogMerge::isOpen(), !close);
+}
+
+QM_X11_WEB_TEST_MAIN(TestMergeWeb)
 #include "tst_merge_web.moc"
