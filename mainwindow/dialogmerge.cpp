@@ -91,6 +91,12 @@ DialogMerge::DialogMerge(MainForm *form)
     // The outer frame is 3585 x 7920 twips; the client area is what a fixed
     // dialog frame leaves of it.
     setFixedSize(twipsToPx(3495), twipsToPx(7470));
+    // The layout is in fixed twips, made for a small dialog font; the long
+    // texts need a narrow one to fit their boxes.
+    QFont small = font();
+    small.setPixelSize(11);
+    small.setStretch(QFont::Condensed);
+    setFont(small);
 
     Command5 = button(this, QStringLiteral("Help"), "Command5");
     setTwGeometry(Command5, 120, 120, 1455, 375);
