@@ -372,7 +372,7 @@ void TestMergeWeb::stopSendsNothingMore()
         QFile page(FixtureServer::fixturePath(QStringLiteral("yahoo/compose.htm")));
         QVERIFY(page.open(QIODevice::ReadOnly));
         QByteArray html = page.readAll();
-        html.replace("</form>", "</form><img src=\"/fixture/slow?ms=700\">");
+        html.replace("</form>", "</form><img src=\"/fixture/slow?ms=1500\">");
         FixtureResponse r = FixtureResponse::html(html);
         r.contentType = "text/html; charset=windows-1252";
         FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"), r);
