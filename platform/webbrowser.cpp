@@ -323,7 +323,7 @@ void WebBrowser::installPage()
 {
     cancelWaits();
     delete m_page.data();
-    m_requested = m_navigating = m_loadStarted = m_committed = false;
+    m_requested = m_navigating = m_loadStarted = m_committed = m_loadFailed = false;
 
     m_page = new WebBrowserPage(m_preview ? previewProfile() : sharedProfile(), this);
     if (m_preview) {
@@ -339,13 +339,18 @@ void WebBrowser::installPage()
         detail::EngineCallbackScope engine;
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
+            m_loadFailed = false;
             handleLoadStarted();
             break;
         case QWebEngineLoadingInfo::LoadStoppedStatus:
+            m_loadFailed = false;
             handleLoadEnded(true);
             break;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
         case QWebEngineLoadingInfo::LoadFailedStatus:
+            m_loadFailed = info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+                           || (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
+                               && info.errorCode() >= 400);
             handleLoadEnded(false);
             break;
         }
