@@ -12,8 +12,10 @@
 #include "platform/webbrowser.h"
 #include "stores/savedmessage.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -37,6 +39,24 @@ double leadingNumber(const QString &text)
     return ok ? v : 0.0;
 }
 
+// Runs the event loop until the shown window is on screen (with a window
+// manager: framed), at most a second.
+void waitUntilFramed(QWidget *window)
+{
+    QWindow *handle = window->windowHandle();
+    if (!handle || handle->isExposed())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (handle->isExposed())
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void createFolderIfMissing(const QString &parent, const QString &name)
 {
     const QString path = resolveCaseInsensitive(parent, name);
@@ -53,8 +73,9 @@ void MainForm::Form_Load()
     main_dir = GetIni(QStringLiteral("Locations"), QStringLiteral("main dir"), QString()); // 3
     WebBrowser1->Navigate(main_dir + QStringLiteral("welcome.htm"));    // 4
     ShowSplashModal(this);                                               // 5
-    APP_NAME = QStringLiteral("Quillmate");                              // 6
-    QApplication::setApplicationDisplayName(APP_NAME);
+    // 6: Qt's display name is left unset: Qt would append it to the title of
+    // every other window.
+    APP_NAME = QStringLiteral("Quillmate");
     setWindowTitle(APP_NAME);                                            // 7
 
     started_for_mailto = false;                                          // 8
@@ -195,7 +216,9 @@ void MainForm::Form_Load()
     else
         show();
     if (placed && !maximised) {
-        // The settings hold the outer frame's size; the frame is known only now.
+        // The settings hold the outer frame's size; the frame is known once
+        // the window manager has framed the window.
+        waitUntilFramed(this);
         const QSize extra = frameGeometry().size() - size();
         if (extra.width() > 0 || extra.height() > 0)
             resize(placement.size() - extra);

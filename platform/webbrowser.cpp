@@ -532,6 +532,11 @@ bool WebBrowser::Busy() const
     return m_requested || m_navigating;
 }
 
+bool WebBrowser::NavigationPending() const
+{
+    return Busy() && (m_requested || !m_committed);
+}
+
 HtmlDocument WebBrowser::Document()
 {
     return HtmlDocument(this);
