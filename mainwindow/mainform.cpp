@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -439,7 +440,11 @@ void MainForm::buildToolbars()
         a->setObjectName(QStringLiteral("Toolbar2_") + key);
         connect(a, &QAction::triggered, this, [this, key] { Toolbar2_ButtonClick(key); });
         m_toolbar2.insert(key, a);
+        // The ten buttons fit the pane at its narrowest shown width (3480).
+        Toolbar2->widgetForAction(a)->setFixedSize(23, 22);
     }
+    Toolbar2->layout()->setContentsMargins(0, 0, 0, 0);
+    Toolbar2->layout()->setSpacing(0);
 }
 
 void MainForm::buildMenus()

@@ -10,12 +10,10 @@
 #include "platform/timer.h"
 #include "platform/twips.h"
 #include "platform/webbrowser.h"
+#include "platform/windowframe.h"
 #include "stores/savedmessage.h"
 
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
-#include <QWindow>
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -37,24 +35,6 @@ double leadingNumber(const QString &text)
     bool ok = false;
     const double v = t.left(end).toDouble(&ok);
     return ok ? v : 0.0;
-}
-
-// Runs the event loop until the shown window is on screen (with a window
-// manager: framed), at most a second.
-void waitUntilFramed(QWidget *window)
-{
-    QWindow *handle = window->windowHandle();
-    if (!handle || handle->isExposed())
-        return;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (handle->isExposed())
-            loop.quit();
-    });
-    poll.start(10);
-    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 void createFolderIfMissing(const QString &parent, const QString &name)
@@ -170,7 +150,7 @@ void MainForm::Form_Load()
         OptionY->setValue(true);
 
     if (GetIni(QStringLiteral("Settings"), QStringLiteral("welcome"), QStringLiteral("0")) == u"0") { // 25
-        if (ShowWelcomeModal(this, OptionY->Value()) == WelcomeChoice::Hotmail)
+        if (ShowWelcomeModal(nullptr, OptionY->Value()) == WelcomeChoice::Hotmail)
             OptionH->setValue(true);
         else
             OptionY->setValue(true);
@@ -218,7 +198,7 @@ void MainForm::Form_Load()
     if (placed && !maximised) {
         // The settings hold the outer frame's size; the frame is known once
         // the window manager has framed the window.
-        waitUntilFramed(this);
+        WaitUntilOnScreen(this);
         const QSize extra = frameGeometry().size() - size();
         if (extra.width() > 0 || extra.height() > 0)
             resize(placement.size() - extra);

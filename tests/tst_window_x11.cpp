@@ -372,6 +372,15 @@ void TestWindowX11::tabKeysMoveInsideWebPage()
     QVERIFY(qm::test::xType(QStringLiteral("2")));
     QTRY_COMPARE(form.elements(QStringLiteral("user")).value(), QStringLiteral("ann2"));
     QCOMPARE(form.elements(QStringLiteral("pass")).value(), QStringLiteral("secret"));
+
+    // Tabbing past the page's last field leaves the focus in the page.
+    const QString address = m->AddressCombo->Text();
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(qm::test::xKey(Qt::Key_Tab));
+    qm::test::xSettle(100);
+    QVERIFY(m->WebBrowser1->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(qm::test::xType(QStringLiteral("x")));
+    QCOMPARE(m->AddressCombo->Text(), address);
 }
 
 void TestWindowX11::tabStripClickable_data()
@@ -449,8 +458,6 @@ void TestWindowX11::paneToolbarButtonsInside()
         QVERIFY2(m->TabStrip1->rect().contains(inPane), qPrintable(a->text()));
         QVERIFY2(widgetOnTopAtItsCentre(b), qPrintable(a->text()));
     }
-    int expanded = 0;
-    connect(m->menuItem(QStringLiteral("expandpane")), &QAction::changed, this, [&] { ++expanded; });
     QVERIFY(qm::test::xClick(m->Toolbar2->widgetForAction(m->toolbar2Button(QStringLiteral("expand")))));
     QTRY_VERIFY(m->menuItem(QStringLiteral("expandpane"))->isChecked());
 }
