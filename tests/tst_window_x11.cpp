@@ -29,17 +29,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#undef KeyPress
-#undef KeyRelease
-#undef FocusIn
-#undef FocusOut
-#undef Expose
-#undef None
-#undef Bool
-#undef Status
-
 using qm::test::FixtureResponse;
 using qm::test::FixtureServer;
 using qm::test::MainFormFixture;
@@ -67,29 +56,6 @@ const QByteArray kComposeWithSlowImage = R"(<!DOCTYPE html><html><body>
 <input name="To"> <input name="Cc"> <input name="Bcc"> <input name="Subj">
 <textarea name="Body"></textarea><div id="plainmsg"></div>
 </form></body></html>)";
-
-// The title the window manager shows: the window's _NET_WM_NAME.
-QString xWindowTitle(const QWidget *w)
-{
-    Display *dpy = XOpenDisplay(qm::test::xDisplay().toLocal8Bit().constData());
-    if (!dpy)
-        return QStringLiteral("<no display>");
-    const Atom name = XInternAtom(dpy, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    QString title = QStringLiteral("<no title>");
-    if (XGetWindowProperty(dpy, Window(w->winId()), name, 0, 1024, False, utf8, &type, &format, &count, &after,
-                           &data) == Success
-        && data) {
-        title = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
-        XFree(data);
-    }
-    XCloseDisplay(dpy);
-    return title;
-}
 
 // Waits until the window manager has framed the window.
 bool waitFramed(QWidget *w)
@@ -536,12 +502,12 @@ void TestWindowX11::windowTitles()
     MainFormFixture f;
     qm::MainForm *m = startPlain(f);
     QVERIFY(m);
-    QCOMPARE(xWindowTitle(m), QStringLiteral("Quillmate"));
+    QCOMPARE(qm::test::xWindowTitle(m), QStringLiteral("Quillmate"));
 
     qm::frmAbout about(m);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    QCOMPARE(xWindowTitle(&about), QStringLiteral("About Quillmate"));
+    QCOMPARE(qm::test::xWindowTitle(&about), QStringLiteral("About Quillmate"));
     about.close();
 
     qm::help_seam::record(false);
@@ -551,7 +517,7 @@ void TestWindowX11::windowTitles()
     QVERIFY(help);
     QVERIFY(QTest::qWaitForWindowExposed(help));
     QVERIFY(!help->windowTitle().isEmpty());
-    QCOMPARE(xWindowTitle(help), help->windowTitle());
+    QCOMPARE(qm::test::xWindowTitle(help), help->windowTitle());
     qm::CloseHelpWindows();
 }
 
@@ -574,7 +540,7 @@ void TestWindowX11::welcomeDialogCentredOnScreen()
         watch.stop();
         qm::test::xSettle(50);
         frame = d->frameGeometry();
-        title = xWindowTitle(d);
+        title = qm::test::xWindowTitle(d);
         qm::test::xClick(d->OKButton);
     });
     watch.start();
