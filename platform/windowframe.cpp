@@ -49,6 +49,8 @@ void WaitUntilOnScreen(QWidget *window, int timeoutMs)
         if (guard)
             guard->quit();
     }, timeoutMs);
+    // Also when the window goes meanwhile.
+    QTimer::singleShot(timeoutMs + 100, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
