@@ -79,6 +79,16 @@ void resizeOuter(QWidget *w, QSize outer)
     qm::test::xSettle(50);
 }
 
+// The start-up's pages have loaded and the compose browser has been sent to
+// the compose page, so no later preload replaces what a fill writes.
+bool composePreloaded(qm::MainForm *m)
+{
+    return qm::test::waitUntil([m] {
+        return m->WebBrowser1->LocationURL().contains(QStringLiteral("ShowFolder")) && !m->WebBrowser1->Busy()
+               && m->WebBrowser3->LocationURL().contains(QStringLiteral("compose"));
+    });
+}
+
 bool widgetOnTopAtItsCentre(QWidget *w)
 {
     return QApplication::widgetAt(w->mapToGlobal(w->rect().center())) == w;
@@ -436,7 +446,7 @@ void TestWindowX11::waitPanelCancelClickedOnTop()
     MainFormFixture f;
     qm::MainForm *m = startPlain(f);
     QVERIFY(m);
-    QVERIFY(qm::test::waitUntil([m] { return m->WebBrowser1->LocationURL().contains(QStringLiteral("yahoo")); }));
+    QVERIFY(composePreloaded(m));
 
     bool onTop = false;
     bool clicked = false;
@@ -477,7 +487,7 @@ void TestWindowX11::composePageStillLoadingIsFilled()
     MainFormFixture f;
     qm::MainForm *m = startPlain(f);
     QVERIFY(m);
-    QVERIFY(qm::test::waitUntil([m] { return m->WebBrowser1->LocationURL().contains(QStringLiteral("yahoo")); }));
+    QVERIFY(composePreloaded(m));
 
     QTimer guard;
     guard.setSingleShot(true);
