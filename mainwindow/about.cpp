@@ -111,7 +111,8 @@ void frmAbout::StartSysInfo()
 {
     const QString tool = FindSysInfoTool(SysInfoCandidates(), qEnvironmentVariable("PATH"));
     if (tool.isEmpty() || !startDetached(tool, {}))
-        MsgBox(this, QStringLiteral("System Information Is Unavailable At This Time"));
+        MsgBox(this, QStringLiteral("System Information Is Unavailable At This Time"), MsgButtons::OK, MsgIcon::None,
+               QStringLiteral("Quillmate"));
 }
 
 void frmAbout::paintEvent(QPaintEvent *)

@@ -9,7 +9,6 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmain"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillmate"));
 
     auto form = std::make_unique<qm::MainForm>(QApplication::arguments().mid(1));
     form->Form_Load();

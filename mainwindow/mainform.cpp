@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -108,6 +109,8 @@ void MainForm::buildControls()
     place(Text1, 60, 60, 760, 255);
     AddressCombo = named(new ComboBox(holder), "AddressCombo");
     AddressCombo->setEditable(true);
+    // Enter goes to exactly what was typed: no completion from the list.
+    AddressCombo->setCompleter(nullptr);
     AddressCombo->setFocusPolicy(Qt::StrongFocus);
     place(AddressCombo, 840, 15, 7120, 315);
     AddressCombo->AddItem(QString::fromLatin1(kYahooStartPage));
@@ -120,8 +123,6 @@ void MainForm::buildControls()
     TabStrip2->addTab(QStringLiteral("Saved Message Folders (local)"));
     TabStrip2->addTab(QStringLiteral("Calendar"));
     TabStrip2->addTab(QStringLiteral("Settings"));
-    TabStrip2->setExpanding(false);
-    TabStrip2->setDrawBase(true);
     place(TabStrip2, 3600, 480, 6600, 7320);
 
     // Tab pages.
@@ -439,7 +440,11 @@ void MainForm::buildToolbars()
         a->setObjectName(QStringLiteral("Toolbar2_") + key);
         connect(a, &QAction::triggered, this, [this, key] { Toolbar2_ButtonClick(key); });
         m_toolbar2.insert(key, a);
+        // The ten buttons fit the pane at its narrowest shown width (3480).
+        Toolbar2->widgetForAction(a)->setFixedSize(23, 22);
     }
+    Toolbar2->layout()->setContentsMargins(0, 0, 0, 0);
+    Toolbar2->layout()->setSpacing(0);
 }
 
 void MainForm::buildMenus()
@@ -621,27 +626,61 @@ void MainForm::changeEvent(QEvent *event)
 
 bool MainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (w && w->window() == this) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            Form_KeyDown(key->key(), int(key->modifiers()));
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                (watched == AddressCombo || watched == AddressCombo->lineEdit())) {
-                AddressCombo_KeyDown(13, int(key->modifiers()));
-                return true;
-            }
-            if (key->key() == Qt::Key_Tab) {
-                // The key still goes down in the cell editor (it moves to the
-                // next column), but its character reaches no control.
-                if (watched == TextEdit)
-                    TextEdit_KeyDown(Qt::Key_Tab, 0);
-                if (Form_KeyPress(9) == 0)
-                    return true;
-            }
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return QMainWindow::eventFilter(watched, event);
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || w->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+
+    if (type == QEvent::ShortcutOverride) {
+        // The menu shortcuts win over the editing keys of every control and
+        // page of the window (Ctrl+E is "end of line" in a text field).
+        if (isMenuShortcut(key)) {
+            key->ignore();
+            return true;
         }
+        return QMainWindow::eventFilter(watched, event);
+    }
+
+    Form_KeyDown(key->key(), int(key->modifiers()));
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (watched == AddressCombo || watched == AddressCombo->lineEdit())) {
+        AddressCombo_KeyDown(13, int(key->modifiers()));
+        return true;
+    }
+    // Tab and Shift+Tab move nothing among the window's own controls; inside
+    // a web page they move between the page's fields.
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !insideWebPage(w)) {
+        // The key still goes down in the cell editor (it moves to the next or
+        // previous column), but its character reaches no control.
+        if (watched == TextEdit)
+            TextEdit_KeyDown(key->key(), int(key->modifiers()));
+        if (Form_KeyPress(9) == 0)
+            return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainForm::isMenuShortcut(const QKeyEvent *key) const
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const QKeySequence pressed(QKeyCombination(mods, Qt::Key(key->key())));
+    for (const QAction *a : m_menu) {
+        if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut().matches(pressed) == QKeySequence::ExactMatch)
+            return true;
+    }
+    return false;
+}
+
+bool MainForm::insideWebPage(const QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (qobject_cast<const WebBrowser *>(w))
+            return true;
+    }
+    return false;
 }
 
 } // namespace qm

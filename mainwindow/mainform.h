@@ -10,6 +10,7 @@
 
 class QAction;
 class QCloseEvent;
+class QKeyEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -386,6 +387,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // ---- area: windowfaults ----
+    // The key pressed is the shortcut of an enabled menu item.
+    bool isMenuShortcut(const QKeyEvent *key) const;
+    // The widget is a web page's or lies inside one.
+    static bool insideWebPage(const QWidget *w);
+    // ---- end area: windowfaults ----
+
     void buildControls();
     void buildMenus();
     void buildToolbars();

@@ -32,9 +32,10 @@ void PauseBetweenPasses()
 
 bool ComposeFormReachable(WebBrowser *target, const ComposeFormNames &names)
 {
-    // While a navigation is under way the document still shown is the old
-    // one: a form found there would be replaced by the page being loaded.
-    if (target->Busy())
+    // Until the page asked for has committed, the document shown is the old
+    // one: a form found there would be replaced. Images or frames still
+    // loading after the commit do not matter.
+    if (target->NavigationPending())
         return false;
     try {
         target->Document().Forms(names.form).elements(names.to);
@@ -116,8 +117,12 @@ void MainForm::ReplyOrForward(int which)
                 PictureWait->hide();
                 return;
             }
-            if (pass > 0)
+            if (pass > 0) {
                 PictureWait->show();
+                // Above the browsers, which every tab switch raises.
+                if (PictureWait->parentWidget()->children().constLast() != PictureWait)
+                    PictureWait->raise();
+            }
             SetIni(QStringLiteral("Settings"), QStringLiteral("bug"), QStringLiteral("5"));
             ++pass;
             DoEvents();

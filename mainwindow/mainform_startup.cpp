@@ -10,9 +10,9 @@
 #include "platform/timer.h"
 #include "platform/twips.h"
 #include "platform/webbrowser.h"
+#include "platform/windowframe.h"
 #include "stores/savedmessage.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -53,8 +53,9 @@ void MainForm::Form_Load()
     main_dir = GetIni(QStringLiteral("Locations"), QStringLiteral("main dir"), QString()); // 3
     WebBrowser1->Navigate(main_dir + QStringLiteral("welcome.htm"));    // 4
     ShowSplashModal(this);                                               // 5
-    APP_NAME = QStringLiteral("Quillmate");                              // 6
-    QApplication::setApplicationDisplayName(APP_NAME);
+    // 6: Qt's display name is left unset: Qt would append it to the title of
+    // every other window.
+    APP_NAME = QStringLiteral("Quillmate");
     setWindowTitle(APP_NAME);                                            // 7
 
     started_for_mailto = false;                                          // 8
@@ -149,7 +150,7 @@ void MainForm::Form_Load()
         OptionY->setValue(true);
 
     if (GetIni(QStringLiteral("Settings"), QStringLiteral("welcome"), QStringLiteral("0")) == u"0") { // 25
-        if (ShowWelcomeModal(this, OptionY->Value()) == WelcomeChoice::Hotmail)
+        if (ShowWelcomeModal(nullptr, OptionY->Value()) == WelcomeChoice::Hotmail)
             OptionH->setValue(true);
         else
             OptionY->setValue(true);
@@ -195,7 +196,9 @@ void MainForm::Form_Load()
     else
         show();
     if (placed && !maximised) {
-        // The settings hold the outer frame's size; the frame is known only now.
+        // The settings hold the outer frame's size; the frame is known once
+        // the window manager has framed the window.
+        WaitUntilOnScreen(this);
         const QSize extra = frameGeometry().size() - size();
         if (extra.width() > 0 || extra.height() > 0)
             resize(placement.size() - extra);

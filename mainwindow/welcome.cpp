@@ -1,6 +1,7 @@
 #include "mainwindow/welcome.h"
 
 #include "platform/twips.h"
+#include "platform/windowframe.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -59,9 +60,23 @@ DialogWelcome::DialogWelcome(QWidget *parent) : QDialog(parent)
     Option2 = new QRadioButton(QStringLiteral("&MSN Hotmail "), Frame1);
     setTwGeometry(Option2, 960, 2760, 1815, 375);
 
-    if (!parent) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+    if (!parent)
+        centreOnScreen();
+}
+
+void DialogWelcome::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Centred again once the window manager's frame is known.
+    if (!parentWidget())
+        WhenOnScreen(this, [this] { centreOnScreen(); });
+}
+
+void DialogWelcome::centreOnScreen()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSize outer = frameGeometry().size();
+        move(screen->availableGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
     }
 }
 

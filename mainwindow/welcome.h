@@ -33,7 +33,12 @@ public:
     // The service picked with OK; empty while OK has not been pressed.
     std::optional<WelcomeChoice> choice() const { return m_choice; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // With no owner the dialog is centred on the screen.
+    void centreOnScreen();
     std::optional<WelcomeChoice> m_choice;
 };
 

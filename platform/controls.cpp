@@ -2,6 +2,8 @@
 
 #include <QButtonGroup>
 #include <QSignalBlocker>
+#include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
 
 #include <algorithm>
 
@@ -224,44 +226,87 @@ void TextArea::setText(const QString &s)
 
 // TabStrip
 
-TabStrip::TabStrip(QWidget *parent) : QTabBar(parent)
+// The row of tabs; it tells the user's changes of tab from those made by code.
+class TabStrip::Bar : public QTabBar
 {
-    connect(this, &QTabBar::currentChanged, this, [this] {
-        if (byUser_)
+public:
+    using QTabBar::QTabBar;
+    bool byUser = false;
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        byUser = true;
+        QTabBar::mousePressEvent(e);
+        byUser = false;
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        byUser = true;
+        QTabBar::keyPressEvent(e);
+        byUser = false;
+    }
+    void wheelEvent(QWheelEvent *e) override
+    {
+        byUser = true;
+        QTabBar::wheelEvent(e);
+        byUser = false;
+    }
+};
+
+TabStrip::TabStrip(QWidget *parent) : QWidget(parent), bar_(new Bar(this))
+{
+    bar_->setObjectName(QStringLiteral("tabs"));
+    bar_->setExpanding(false);
+    bar_->setDrawBase(false);
+    bar_->setElideMode(Qt::ElideRight);
+    bar_->setUsesScrollButtons(true);
+    setFocusProxy(bar_);
+    connect(bar_, &QTabBar::currentChanged, this, [this] {
+        if (row()->byUser)
             emit Click();
     });
+}
+
+TabStrip::Bar *TabStrip::row() const
+{
+    return static_cast<Bar *>(bar_);
 }
 
 void TabStrip::selectTab(int index1)
 {
     if (index1 < 1 || index1 > count())
         return;
-    const bool was = byUser_;
-    byUser_ = false;
-    setCurrentIndex(index1 - 1);
-    byUser_ = was;
+    const bool was = row()->byUser;
+    row()->byUser = false;
+    bar_->setCurrentIndex(index1 - 1);
+    row()->byUser = was;
     emit Click();
 }
 
-void TabStrip::mousePressEvent(QMouseEvent *e)
+int TabStrip::addTab(const QString &caption)
 {
-    byUser_ = true;
-    QTabBar::mousePressEvent(e);
-    byUser_ = false;
+    const int i = bar_->addTab(caption);
+    resizeEvent(nullptr);
+    return i;
 }
 
-void TabStrip::keyPressEvent(QKeyEvent *e)
+void TabStrip::resizeEvent(QResizeEvent *)
 {
-    byUser_ = true;
-    QTabBar::keyPressEvent(e);
-    byUser_ = false;
+    bar_->setGeometry(0, 0, width(), qMin(height(), bar_->sizeHint().height()));
 }
 
-void TabStrip::wheelEvent(QWheelEvent *e)
+void TabStrip::paintEvent(QPaintEvent *)
 {
-    byUser_ = true;
-    QTabBar::wheelEvent(e);
-    byUser_ = false;
+    QStylePainter p(this);
+    QStyleOptionTabWidgetFrame opt;
+    opt.initFrom(this);
+    opt.shape = QTabBar::RoundedNorth;
+    opt.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    opt.tabBarSize = bar_->size();
+    const int top = bar_->height() - style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, this);
+    opt.rect = QRect(0, qMax(0, top), width(), height() - qMax(0, top));
+    p.drawPrimitive(QStyle::PE_FrameTabWidget, opt);
 }
 
 // OptionButton

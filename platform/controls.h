@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QWidget>
 
 namespace qm {
 
@@ -103,27 +104,36 @@ private:
     bool fromCode_ = false;
 };
 
-class TabStrip : public QTabBar
+// Tab strip: a row of tabs over a framed client area that the pages cover.
+// The row keeps its own height whatever the strip's size; tabs that do not
+// fit are narrowed, then scrolled.
+class TabStrip : public QWidget
 {
     Q_OBJECT
 public:
     explicit TabStrip(QWidget *parent = nullptr);
 
-    int SelectedIndex() const { return currentIndex() + 1; } // 1-based, 0 none
+    int SelectedIndex() const { return bar_->currentIndex() + 1; } // 1-based, 0 none
     // Selects tab index1 (1-based) and emits Click() before returning, also
     // when it is the current tab; an index outside the tabs does nothing.
     void selectTab(int index1);
+
+    int addTab(const QString &caption);
+    int count() const { return bar_->count(); }
+    // The row of tabs; tab rectangles and clicks are its own.
+    QTabBar *bar() const { return bar_; }
 
 signals:
     void Click(); // once per user change of tab, and for selectTab()
 
 protected:
-    void mousePressEvent(QMouseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
-    void wheelEvent(QWheelEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
-    bool byUser_ = false;
+    class Bar;
+    Bar *row() const;
+    QTabBar *bar_;
 };
 
 class CheckBox : public QCheckBox

@@ -252,6 +252,21 @@ void WebBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel leve
 // ---------------------------------------------------------------------------
 // The control.
 
+namespace {
+
+// Tab and Shift+Tab past the page's first or last field stay in the page
+// instead of moving on to the window's controls.
+class EngineView : public QWebEngineView
+{
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    bool focusNextPrevChild(bool) override { return true; }
+};
+
+} // namespace
+
 struct WebBrowser::Waits
 {
     struct State
@@ -268,7 +283,7 @@ WebBrowser::WebBrowser(QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new QWebEngineView(this);
+    m_view = new EngineView(this);
     layout->addWidget(m_view);
     installPage();
 }
@@ -532,6 +547,11 @@ bool WebBrowser::Busy() const
     if (m_navigating && !m_loadStarted && now - m_navigatingSince > kStartLimitMs)
         m_navigating = false;
     return m_requested || m_navigating;
+}
+
+bool WebBrowser::NavigationPending() const
+{
+    return Busy() && (m_requested || !m_committed);
 }
 
 HtmlDocument WebBrowser::Document()

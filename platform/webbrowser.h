@@ -65,6 +65,9 @@ public:
 
     // The address of the page shown: the old address stays until the new page commits. "" before the first page.
     QString LocationURL() const;
+    // True from the moment a navigation, refresh or submit() starts until its new document is the one
+    // shown (committed); the page may still be loading images or frames afterwards (see Busy()).
+    bool NavigationPending() const;
     // True from the moment a navigation, refresh or submit() starts until that page has finished loading.
     bool Busy() const;
     // The last load of the page that has ended failed: the page could not be

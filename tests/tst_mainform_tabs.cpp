@@ -169,7 +169,7 @@ void TestMainFormTabs::pageSwitch()
     QVERIFY(!m->SpamClose->isHidden());
 
     if (byClick)
-        QTest::mouseClick(m->TabStrip2, Qt::LeftButton, {}, m->TabStrip2->tabRect(tab - 1).center());
+        QTest::mouseClick(m->TabStrip2->bar(), Qt::LeftButton, {}, m->TabStrip2->bar()->tabRect(tab - 1).center());
     else
         m->TabStrip2->selectTab(tab);
     QCOMPARE(m->TabStrip2->SelectedIndex(), tab);

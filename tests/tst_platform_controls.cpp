@@ -195,12 +195,12 @@ void TestPlatformControls::tabStrip()
     t.selectTab(0);
     QCOMPARE(click.count(), 2);
 
-    QTest::mouseClick(&t, Qt::LeftButton, {}, t.tabRect(1).center());
+    QTest::mouseClick(t.bar(), Qt::LeftButton, {}, t.bar()->tabRect(1).center());
     QCOMPARE(t.SelectedIndex(), 2);
     QCOMPARE(click.count(), 3);
     QCOMPARE(seen, 2);
     // Clicking the tab already shown changes nothing and runs nothing.
-    QTest::mouseClick(&t, Qt::LeftButton, {}, t.tabRect(1).center());
+    QTest::mouseClick(t.bar(), Qt::LeftButton, {}, t.bar()->tabRect(1).center());
     QCOMPARE(click.count(), 3);
 }
 

@@ -493,4 +493,26 @@ bool xScreenshot(const QString &path)
     return screen && screen->grabWindow(0).save(path, "PNG");
 }
 
+QString xWindowTitle(const QWidget *window)
+{
+    Display *dpy = display();
+    if (!dpy)
+        return QString();
+    XSync(dpy, False);
+    const Atom name = XInternAtom(dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    QString title;
+    if (XGetWindowProperty(dpy, Window(window->winId()), name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success
+        && data) {
+        title = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
+        XFree(data);
+    }
+    return title;
+}
+
 } // namespace qm::test

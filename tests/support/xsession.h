@@ -67,6 +67,8 @@ bool xKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 bool xType(const QString &text);
 // Waits until the server has handled what was sent and lets the program run for ms.
 void xSettle(int ms = 30);
+// The title the window manager shows for the window (its _NET_WM_NAME).
+QString xWindowTitle(const QWidget *window);
 // Saves the whole screen as a PNG.
 bool xScreenshot(const QString &path);
 
