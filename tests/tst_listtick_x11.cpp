@@ -99,9 +99,6 @@ void TestListTickX11::keys()
     }
     const QString address = m->AddressCombo->Text();
     QVERIFY(xKey(key, Qt::KeyboardModifiers(modifiers)));
-    if (inAddressBar && key == Qt::Key_U)
-        QEXPECT_FAIL("", "the address bar takes Ctrl+U as its delete-line key until menu shortcuts win over text fields",
-                     Abort);
     QVERIFY(waitUntil([&] { return listStates(m->WebBrowser1) == after; }, 5000));
     QCOMPARE(m->TabStrip2->SelectedIndex(), 1);
     // The key went to the command, not into the address.
