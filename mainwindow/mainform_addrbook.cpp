@@ -324,7 +324,7 @@ void MainForm::DeleteSelectedAddresses()
         return;
     if (last != first
         && MsgBox(this, QStringLiteral("Delete the selected addresses?"), MsgButtons::YesNo, MsgIcon::Question,
-                  APP_NAME)
+                  APP_NAME, MsgAnswer::Yes)
                == MsgAnswer::No)
         return;
     try {

@@ -2,6 +2,7 @@
 // cell editor and its keys, header sorting, deleting entries, new books and
 // the address palette.
 #include "support/mainformfixture.h"
+#include "support/msgboxkeys.h"
 #include "support/webtestmain.h"
 
 #include "mainwindow/dialognewaddrbook.h"
@@ -70,6 +71,8 @@ private slots:
     void newBook_data();
     void newBook();
     void newBookDialogButtons();
+    void questionsTakeTheirDefault_data();
+    void questionsTakeTheirDefault();
     void palette();
     void paletteFollowsOpenedBook();
 
@@ -565,6 +568,57 @@ void TestAddrBookGui::newBookDialogButtons()
     m->FileNewProject_Click();
     QVERIFY(shown);
     QVERIFY(readFile(opened).contains("\"Before new\""));
+}
+
+void TestAddrBookGui::questionsTakeTheirDefault_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("defaultButton");
+    QTest::addColumn<bool>("done"); // the book overwritten, the block deleted
+    QTest::newRow("overwrite: Enter keeps the book") << "overwrite" << int(Qt::Key_Return) << "No" << false;
+    QTest::newRow("overwrite: Escape keeps the book") << "overwrite" << int(Qt::Key_Escape) << "No" << false;
+    QTest::newRow("delete: Enter deletes the block") << "delete" << int(Qt::Key_Return) << "Yes" << true;
+    QTest::newRow("delete: Escape keeps the block") << "delete" << int(Qt::Key_Escape) << "Yes" << false;
+}
+
+// The real message box, answered with a key.
+void TestAddrBookGui::questionsTakeTheirDefault()
+{
+    QFETCH(QString, question);
+    QFETCH(int, key);
+    QFETCH(QString, defaultButton);
+    QFETCH(bool, done);
+    msgbox_seam::clear();
+    test::MessageBoxSeen seen;
+    const QString opened = openBook(kFiveEntries);
+
+    if (question == u"overwrite") {
+        const QString path = f->progDir() + QStringLiteral("addrbooks/kept.csv");
+        const QByteArray old = "\"Name\",\"Email\",\"\"\r\n\"Old\",\"o@x.org\",\"\"\r\n";
+        writeFile(path, old);
+        DialogNewAddrBook dialog(m);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.Text1->setText(QStringLiteral("kept"));
+        test::pressOnNextMessageBox(Qt::Key(key), &seen);
+        QTest::keyClick(dialog.Text1, Qt::Key_Return); // OK is the dialog's default button
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, QStringLiteral("An address book with this name already exists. Do you want to overwrite it?"));
+        QCOMPARE(dialog.isVisible(), !done);
+        QCOMPARE(readFile(path) == old, !done);
+        QCOMPARE(m->open_address_book, done ? path : opened);
+    } else {
+        g->setRow(2);
+        g->setRowSel(4);
+        test::pressOnNextMessageBox(Qt::Key(key), &seen);
+        m->menuItem(QStringLiteral("deleteadd"))->trigger();
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, QStringLiteral("Delete the selected addresses?"));
+        QCOMPARE(column(0), done ? QStringList({"Ann", "Eve"}) : QStringList({"Ann", "bo", "Cy", "Dora", "Eve"}));
+    }
+    QCOMPARE(seen.defaultButton, defaultButton);
+    msgbox_seam::setAutoAnswer(MsgAnswer::OK);
 }
 
 void TestAddrBookGui::palette()
