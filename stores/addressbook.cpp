@@ -234,7 +234,7 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind)
 bool readAddressBook(const QString &path, AddressBookData *book)
 {
     QStringList lines;
-    if (!readTextLines(path, &lines) || lines.isEmpty())
+    if (!readSingleByteTextLines(path, &lines) || lines.isEmpty())
         return false;
     *book = parseAddressBook(lines, bookKind(path));
     return true;

@@ -47,8 +47,9 @@ struct AddressBookData
 // Builds the grid content from the lines of a file (at least one line).
 [[nodiscard]] AddressBookData parseAddressBook(const QStringList &lines, BookKind kind);
 
-// Reads and parses the file at path. False when it cannot be read or holds no
-// line; *book is then left untouched.
+// Reads and parses the file at path. False when it cannot be read, is not
+// single-byte text (UTF-16 or UTF-32, NUL bytes) or holds no line; *book is
+// then left untouched.
 bool readAddressBook(const QString &path, AddressBookData *book);
 
 // Column positions after column `from` is moved to position `to`.

@@ -62,6 +62,8 @@ private slots:
     void cancelledOpenDialog();
     void editorWritesTheCell_data();
     void editorWritesTheCell();
+    void typingIntoBookWithoutEntries_data();
+    void typingIntoBookWithoutEntries();
     void editorLabelAndColour();
     void editorKeys();
     void shiftTab();
@@ -277,6 +279,57 @@ void TestAddrBookGui::editorWritesTheCell()
     m->TextEdit->setText(text);
     QCOMPARE(g->TextMatrix(3, 2), cell);
     QCOMPARE(m->TextEdit->Text(), text); // the editor keeps what it holds
+}
+
+void TestAddrBookGui::typingIntoBookWithoutEntries_data()
+{
+    QTest::addColumn<QString>("book"); // "new": from blank.dat; else the file's content
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("saved");
+    const QByteArray blank = "\"First Name\",\"Last Name\",\"Email\",\"\"\r\n";
+    QTest::newRow("new book") << "new" << "Ann" << blank + "\"Ann\",\"\",\"\",\"\"\r\n";
+    QTest::newRow("header-only file") << "Name,Email,\r\n" << "Bo"
+                                      << QByteArray("\"Name\",\"Email\",\"\"\r\n\"Bo\",\"\",\"\"\r\n");
+    // Emptying the cell once emptied the header's first cell, and with it
+    // every later save.
+    QTest::newRow("header-only file, cell emptied") << "Name,Email,\r\n" << ""
+                                                    << QByteArray("\"Name\",\"Email\",\"\"\r\n\"\",\"\",\"\"\r\n");
+}
+
+// Keys typed into the editor of a book without entries go into an entry row.
+void TestAddrBookGui::typingIntoBookWithoutEntries()
+{
+    QFETCH(QString, book);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    QString path;
+    if (book == u"new") {
+        path = f->progDir() + QStringLiteral("addrbooks/fresh%1.csv").arg(++books);
+        DialogNewAddrBook dialog(m);
+        dialog.show();
+        dialog.Text1->setText(QFileInfo(path).fileName());
+        dialog.OKButton->click();
+        QCOMPARE(m->open_address_book, path);
+    } else {
+        path = openBook(book.toLatin1());
+    }
+    const QStringList header = g->cells().first();
+    QCOMPARE(g->Rows(), 2);
+    QCOMPARE(g->Row(), 1);
+
+    // The user clicks the first entry cell and types.
+    QVERIFY(QTest::qWaitForWindowExposed(m));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 0)).center());
+    QTRY_VERIFY(m->TextEdit->hasFocus());
+    QTest::keyClicks(m->TextEdit, QStringLiteral("xyz"));
+    QTest::keyClick(m->TextEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m->TextEdit, Qt::Key_Backspace);
+    QTest::keyClicks(m->TextEdit, typed);
+    QCOMPARE(g->cells().first(), header);
+    QCOMPARE(g->TextMatrix(1, 0), typed);
+
+    openBook(kFiveEntries); // a save point
+    QCOMPARE(readFile(path), saved);
 }
 
 void TestAddrBookGui::editorLabelAndColour()
