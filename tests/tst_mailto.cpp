@@ -259,6 +259,7 @@ private slots:
     void replayedInsertionThatDefersStaysPending();
     void handOversDuringWaitingFillAreKept();
 
+    void endToEndMainProgramRunning_data();
     void endToEndMainProgramRunning();
     void endToEndLauncherStartsMainProgram();
 };
@@ -420,8 +421,17 @@ void TestMailto::handOversDuringWaitingFillAreKept()
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
 }
 
+void TestMailto::endToEndMainProgramRunning_data()
+{
+    QTest::addColumn<QString>("session");
+    QTest::newRow("X11 session") << "x11";
+    // Qt would pick Wayland there, where the launcher cannot see the window.
+    QTest::newRow("Wayland session with an X display") << "wayland";
+}
+
 void TestMailto::endToEndMainProgramRunning()
 {
+    QFETCH(QString, session);
     XSession x;
     if (!x.start())
         QSKIP("no Xvfb/openbox here");
@@ -429,9 +439,15 @@ void TestMailto::endToEndMainProgramRunning()
                                     FixtureResponse::html(kReportingCompose));
     FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
     MainProgramSetup setup(x.display);
+    QProcessEnvironment mainEnv = setup.env;
+    if (session == u"wayland") {
+        mainEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        mainEnv.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        mainEnv.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    }
 
     QProcess main;
-    main.setProcessEnvironment(setup.env);
+    main.setProcessEnvironment(mainEnv);
     main.start(setup.files.progDir() + QStringLiteral("quillmain"), {});
     QVERIFY(main.waitForStarted(10000));
     // Running: the compose page has been preloaded and reports its fields.
