@@ -1,5 +1,7 @@
 #include "automation/readmessage.h"
 
+#include "automation/sitepages.h"
+#include "platform/htmldom.h"
 #include "platform/vbstr.h"
 
 #include <algorithm>
@@ -163,6 +165,24 @@ std::optional<DisplayedMessage> ReadDisplayedMessage(const QString &service, con
     }
     m.body = TidyMessageBody(m.body, t.label_to.at(*lang));
     return m;
+}
+
+std::optional<QString> ReadMessageHtml(const HtmlDocument &doc, bool yahoo)
+{
+    if (yahoo) {
+        try {
+            return doc.All(kYahooMessageId).innerHTML();
+        } catch (const DomError &) {
+            return std::nullopt;
+        }
+    }
+    // Each element of class "rmsg" replaces the body, so the last one wins.
+    const QList<HtmlElementRead> all = doc.All().read({QStringLiteral("className")});
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        if (it->text(0) == kHotmailMessageClass)
+            return it->element().innerHTML();
+    }
+    return std::nullopt;
 }
 
 } // namespace qm

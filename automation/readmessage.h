@@ -9,6 +9,8 @@
 
 namespace qm {
 
+class HtmlDocument;
+
 // Reading the message shown on a service's page: header lines cut out of the
 // page text by their printed labels, the body taken from the page's message
 // element and tidied. Positions are 1-based, 0 meaning not found.
@@ -60,5 +62,11 @@ QString TidyMessageBody(const QString &body, const QString &toLabel);
 std::optional<DisplayedMessage> ReadDisplayedMessage(const QString &service, const QString &pageText,
                                                      const std::function<std::optional<QString>()> &messageHtml,
                                                      const HeaderLabelTables &t, int *lang, int numLang);
+
+// The body element's HTML from the page: Yahoo! Mail's element "message"
+// (nullopt when missing or ambiguous), or the last element of class "rmsg"
+// on Hotmail pages (nullopt when none); the classes of the whole page are
+// read in one call. Other document failures throw DomError.
+std::optional<QString> ReadMessageHtml(const HtmlDocument &doc, bool yahoo);
 
 } // namespace qm

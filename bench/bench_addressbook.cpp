@@ -1,8 +1,10 @@
 // Opens, sorts and saves a 50,000-entry address book in a real grid and sets
-// the times beside reading the same file into memory with a plain loop.
+// the times beside reading the same file into memory with a plain loop; then
+// imports the same file into the open book through a preview grid.
 #include "platform/flexgrid.h"
 #include "platform/textfile.h"
 #include "stores/addressbook.h"
+#include "stores/addressimport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -96,11 +98,37 @@ int main(int argc, char **argv)
     const QString saved = dir.filePath("saved.csv");
     const double save = best([&] { writeAddressBook(saved, grid.cells(), 0, grid.TextMatrix(0, 0)); });
 
+    // Preview read and appended below the open book, which then goes back to
+    // its own rows for the next run.
+    FlexGrid preview;
+    preview.setFixedRows(1);
+    preview.resize(400, 300);
+    preview.show();
+    const QList<QStringList> bookRows = grid.cells();
+    int appended = 0;
+    double import = 1e9;
+    for (int i = 0; i < kRuns; ++i) {
+        grid.setCells(bookRows);
+        app.processEvents();
+        QElapsedTimer t;
+        t.start();
+        int entries = 0;
+        if (!loadImportPreview(&preview, path, &entries))
+            return 1;
+        const QList<QStringList> rows = importedRows(preview.cells(), entries, grid.Cols());
+        appendGridRows(&grid, rows);
+        app.processEvents();
+        import = std::min(import, t.nsecsElapsed() / 1e6);
+        appended = int(rows.size());
+    }
+
     std::printf("address book of %d entries (%lld bytes)\n", kEntries, QFile(path).size());
     std::printf("  plain read loop   %8.2f ms\n", plain);
     std::printf("  open into grid    %8.2f ms  (%.1fx the plain read, aim 3x)\n", open, open / plain);
     std::printf("  sort one column   %8.2f ms  (aim 200 ms)\n", sort);
     std::printf("  save              %8.2f ms  (%.1fx the plain read, aim 3x)\n", save, save / plain);
+    std::printf("  import into book  %8.2f ms  (%.1fx the open, aim 2x; %d rows appended)\n", import, import / open,
+                appended);
     std::printf("  rows in grid      %d, columns %d\n", grid.Rows(), grid.Cols());
     return 0;
 }

@@ -576,6 +576,7 @@ void MainForm::connectHandlers()
     connect(Command5, &QPushButton::clicked, this, &MainForm::Command5_Click);
     SavedMsgs_Init();
     connectAddressBook();
+    ListTick_Init();
 }
 
 QString MainForm::panelText(int panel) const

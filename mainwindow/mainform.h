@@ -25,6 +25,7 @@ namespace qm {
 
 class CheckBox;
 class ComboBox;
+struct HeaderLabelTables;
 class FlexGrid;
 class ListBox;
 class OptionButton;
@@ -343,12 +344,25 @@ public:
     // ---- area: listtick ----
     void Command1_Click();
     void Command2_Click();
+    void CheckMessageGroup();
+    void UncheckAllMessages();
+    // A mouse button pressed on the window's own surface, outside its controls (x, y in twips).
+    void Form_MouseDown(int button, int shift, double x, double y);
+    void ListTick_Init();
     // ---- end area: listtick ----
 
     // ---- area: templates ----
     void Command4_Click();
     void CommandTemplate_Click();
     // ---- end area: templates ----
+
+    // ---- area: addrtools ----
+    void AddSenderToAddressBook();
+    void ShowFindAddress();
+    void ImportAddressList();
+    // The header-label tables as one value, for the readers of page text.
+    HeaderLabelTables labelTables() const;
+    // ---- end area: addrtools ----
 
     // ---- area: merge ----
     void Command5_Click();

@@ -149,22 +149,6 @@ QTreeWidgetItem *selectedMessage(const QTreeWidget *list)
     return selected.isEmpty() ? nullptr : selected.first();
 }
 
-HeaderLabelTables formTables(const MainForm *f)
-{
-    HeaderLabelTables t;
-    t.label_from = f->label_from;
-    t.label_to = f->label_to;
-    t.label_reply = f->label_reply;
-    t.label_subject = f->label_subject;
-    t.label_date = f->label_date;
-    t.label_from_spaced = f->label_from_spaced;
-    t.label_to_spaced = f->label_to_spaced;
-    t.label_reply_spaced = f->label_reply_spaced;
-    t.label_subject_spaced = f->label_subject_spaced;
-    t.label_date_spaced = f->label_date_spaced;
-    return t;
-}
-
 bool isReadOnly(const QString &path)
 {
     return !(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
@@ -257,26 +241,8 @@ void MainForm::GetBody_Click()
         const QString text = doc.body().innerText();
         quillweb = ServiceFromAddress(WebBrowser1->LocationURL());
         const bool yahoo = quillweb == u"yahoo";
-        const auto readBody = [&doc, yahoo]() -> std::optional<QString> {
-            if (yahoo) {
-                try {
-                    return doc.All(QStringLiteral("message")).innerHTML();
-                } catch (const DomError &) {
-                    return std::nullopt;
-                }
-            }
-            // The last element of class "rmsg" holds the message.
-            std::optional<QString> found;
-            const HtmlCollection all = doc.All();
-            const int n = all.length();
-            for (int i = 0; i < n; ++i) {
-                const HtmlElement el = all.item(i);
-                if (el.className() == u"rmsg")
-                    found = el.innerHTML();
-            }
-            return found;
-        };
-        message = ReadDisplayedMessage(quillweb, text, readBody, formTables(this), &lang, num_lang);
+        const auto readBody = [&doc, yahoo] { return ReadMessageHtml(doc, yahoo); };
+        message = ReadDisplayedMessage(quillweb, text, readBody, labelTables(), &lang, num_lang);
     } catch (const DomError &) {
         message.reset();
     }

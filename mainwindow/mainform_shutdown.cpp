@@ -1,5 +1,7 @@
 #include "mainwindow/mainform.h"
 
+#include "mainwindow/dialogfind.h"
+#include "mainwindow/dialogmerge.h"
 #include "platform/controls.h"
 #include "platform/doevents.h"
 #include "platform/helpviewer.h"
@@ -22,6 +24,8 @@ void MainForm::Form_Unload()
 {
     const QString S = QStringLiteral("Settings");
     Timer2->setEnabled(false);
+    // The merge window goes first: a pass that waits ends without sending more.
+    DialogMerge::unload();
 
     user_clicked_cancel = true;                                                    // 1
     DoEvents();
@@ -62,6 +66,7 @@ void MainForm::Form_Unload()
         startDetached(companion, {});
 
     UnloadAddressPalette();                                                        // 18
+    DialogFind::unload();
     // Nothing of the program outlives the main window.
     CloseHelpWindows();
 }

@@ -1,7 +1,9 @@
 #include "platform/htmldom.h"
 
 #include "platform/webbrowser.h"
+#include "platform/webbrowser_p.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -143,6 +145,56 @@ bool HtmlElement::operator==(const HtmlElement &other) const
     return m_browser == other.m_browser && m_doc == other.m_doc && m_handle == other.m_handle;
 }
 
+QList<HtmlElementRead> HtmlElement::readEach(const QList<HtmlElement> &elements, const QStringList &properties)
+{
+    QList<HtmlElementRead> out;
+    if (elements.isEmpty())
+        return out;
+    QJsonArray refs;
+    for (const HtmlElement &e : elements) {
+        if (e.isNull())
+            throw DomError(DomError::NotFound, QStringLiteral("no element"));
+        if (e.m_browser != elements.first().m_browser)
+            throw DomError(DomError::NoBrowser, QStringLiteral("the elements belong to different browsers"));
+        refs.append(QJsonObject{{QStringLiteral("h"), e.m_handle}, {QStringLiteral("d"), e.m_doc}});
+    }
+    const QJsonObject r{{QStringLiteral("op"), QStringLiteral("readeach")}, {QStringLiteral("e"), refs},
+                        {QStringLiteral("p"), QJsonArray::fromStringList(properties)}};
+    const QVariantList rows = alive(elements.first().m_browser)->domCall(r).toList();
+    if (rows.size() != elements.size())
+        throw DomError(DomError::Script, QStringLiteral("the page gave a wrong number of elements"));
+    out.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        HtmlElementRead read;
+        read.m_element = elements.at(i);
+        read.m_values = rows.at(i).toList();
+        out.push_back(std::move(read));
+    }
+    return out;
+}
+
+void HtmlElement::setEach(const QList<HtmlElement> &elements, const QString &property, const QVariant &value, int *done)
+{
+    if (done)
+        *done = 0;
+    if (elements.isEmpty())
+        return;
+    QJsonArray refs;
+    for (const HtmlElement &e : elements) {
+        if (e.m_browser != elements.first().m_browser)
+            throw DomError(DomError::NoBrowser, QStringLiteral("the elements belong to different browsers"));
+        refs.append(QJsonObject{{QStringLiteral("h"), e.m_handle}, {QStringLiteral("d"), e.m_doc}});
+    }
+    const QJsonObject r{{QStringLiteral("op"), QStringLiteral("seteach")}, {QStringLiteral("e"), refs},
+                        {QStringLiteral("p"), property}, {QStringLiteral("v"), QJsonValue::fromVariant(value)}};
+    const QVariantMap answer = alive(elements.first().m_browser)->domCall(r).toMap();
+    if (done)
+        *done = answer.value(QStringLiteral("n")).toInt();
+    if (answer.contains(QStringLiteral("e")))
+        throw DomError(detail::domErrorKind(answer.value(QStringLiteral("e")).toString()),
+                       answer.value(QStringLiteral("m")).toString());
+}
+
 // ---------------------------------------------------------------------------
 
 HtmlCollection::HtmlCollection(WebBrowser *browser, Kind kind, const QString &doc, int handle)
@@ -186,6 +238,28 @@ HtmlElement HtmlCollection::item(const QString &name) const
     return HtmlElement::fromAnswer(b, b->domCall(r));
 }
 
+QList<HtmlElementRead> HtmlCollection::read(const QStringList &properties) const
+{
+    const QJsonObject r{{QStringLiteral("op"), QStringLiteral("read")}, {QStringLiteral("c"), descriptor()},
+                        {QStringLiteral("p"), QJsonArray::fromStringList(properties)}};
+    WebBrowser *b = alive(m_browser);
+    const QVariantMap answer = b->domCall(r).toMap();
+    const QString doc = answer.value(QStringLiteral("d")).toString();
+    const QVariantList rows = answer.value(QStringLiteral("rows")).toList();
+    QList<HtmlElementRead> out;
+    out.reserve(rows.size());
+    for (const QVariant &row : rows) {
+        QVariantList cells = row.toList();
+        if (cells.isEmpty())
+            throw DomError(DomError::Script, QStringLiteral("the page gave no element"));
+        HtmlElementRead read;
+        read.m_element = HtmlElement(b, doc, cells.takeFirst().toInt());
+        read.m_values = std::move(cells);
+        out.push_back(std::move(read));
+    }
+    return out;
+}
+
 HtmlElement HtmlCollection::operator()(int index) const
 {
     return item(index);
@@ -194,6 +268,32 @@ HtmlElement HtmlCollection::operator()(int index) const
 HtmlElement HtmlCollection::operator()(const QString &name) const
 {
     return item(name);
+}
+
+// ---------------------------------------------------------------------------
+
+QVariant HtmlElementRead::value(int i) const
+{
+    if (i < 0 || i >= m_values.size())
+        throw DomError(DomError::NotFound, QStringLiteral("no property at index %1").arg(i));
+    const QVariant &v = m_values.at(i);
+    // Values are texts and truth values; an error comes as {e, m}.
+    if (v.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap m = v.toMap();
+        throw DomError(detail::domErrorKind(m.value(QStringLiteral("e")).toString()),
+                       m.value(QStringLiteral("m")).toString());
+    }
+    return v;
+}
+
+QString HtmlElementRead::text(int i) const
+{
+    return value(i).toString();
+}
+
+bool HtmlElementRead::flag(int i) const
+{
+    return value(i).toBool();
 }
 
 // ---------------------------------------------------------------------------

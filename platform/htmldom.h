@@ -17,19 +17,22 @@
 //   doc.All("plainmsg").setInnerHTML(html);
 //   doc.Member("Compose").Member("PlainMsg").setValue(text);
 
+#include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <stdexcept>
 
 class QJsonObject;
-class QVariant;
 
 namespace qm {
 
 class WebBrowser;
 class HtmlElement;
+class HtmlElementRead;
 
 class DomError : public std::runtime_error
 {
@@ -62,6 +65,17 @@ public:
     HtmlElement item(const QString &name) const;
     HtmlElement operator()(int index) const;
     HtmlElement operator()(const QString &name) const;
+
+    // Reads the given properties of every element of the collection in one
+    // call, in collection order, as the element's own getters would have read
+    // them at that moment. A property is one of the getters' names (Name,
+    // Type, tagName, id, value, innerText, innerHTML, outerHTML, className,
+    // Checked), optionally behind "parentElement." steps:
+    // "parentElement.parentElement.innerText" reads it two levels up. A
+    // property that cannot be read keeps its error until it is asked for
+    // (HtmlElementRead::value throws it); an unknown property name throws
+    // NoProperty at once.
+    QList<HtmlElementRead> read(const QStringList &properties) const;
 
 private:
     friend class HtmlDocument;
@@ -116,6 +130,18 @@ public:
 
     bool operator==(const HtmlElement &other) const;
 
+    // Reads the given properties (as HtmlCollection::read names them) of each
+    // of the elements in one call; the elements belong to one browser. An
+    // element of a page no longer shown gives Stale for each of its
+    // properties.
+    static QList<HtmlElementRead> readEach(const QList<HtmlElement> &elements, const QStringList &properties);
+    // Sets a property (value, innerHTML, Checked or Action) of each of the
+    // elements, in order, in one call. The first element that fails stops
+    // the call and its error is thrown; the elements before it keep the new
+    // value, and *done (when given) holds how many they are.
+    static void setEach(const QList<HtmlElement> &elements, const QString &property, const QVariant &value,
+                        int *done = nullptr);
+
 private:
     friend class HtmlDocument;
     friend class HtmlCollection;
@@ -128,6 +154,26 @@ private:
     QPointer<WebBrowser> m_browser;
     QString m_doc;
     int m_handle = 0;
+};
+
+// What HtmlCollection::read() took of one element: the element itself and
+// its properties in the order asked for.
+class HtmlElementRead
+{
+public:
+    HtmlElement element() const { return m_element; }
+    int count() const { return int(m_values.size()); }
+    // The i-th property; throws the DomError that reading it gave (NotFound
+    // when i is out of range).
+    QVariant value(int i) const;
+    QString text(int i) const;
+    bool flag(int i) const;
+
+private:
+    friend class HtmlCollection;
+    friend class HtmlElement;
+    HtmlElement m_element;
+    QList<QVariant> m_values;
 };
 
 // The document currently shown by a browser: every call works on the page

@@ -103,18 +103,6 @@ QString toScriptJson(const QJsonObject &object)
     return json;
 }
 
-DomError::Kind errorKind(const QString &code)
-{
-    if (code == QLatin1String("notfound"))
-        return DomError::NotFound;
-    if (code == QLatin1String("ambiguous"))
-        return DomError::Ambiguous;
-    if (code == QLatin1String("noproperty"))
-        return DomError::NoProperty;
-    if (code == QLatin1String("stale"))
-        return DomError::Stale;
-    return DomError::Script;
-}
 
 void emitGuarded(const std::function<void()> &fn)
 {
@@ -174,17 +162,20 @@ QString WebBrowserPage::scriptSource() const
     return detail::browserScriptSource() + QLatin1Char('(') + toScriptJson(holder) + QLatin1String(".t);");
 }
 
-QByteArray WebBrowserPage::takePost(const QUrl &url)
+QByteArray WebBrowserPage::takePost(const QUrl &url, bool keepOthers)
 {
     const QUrl target = url.adjusted(QUrl::RemoveFragment);
     QByteArray body;
     for (int i = m_posts.size() - 1; i >= 0; --i) {
         if (m_posts[i].action.adjusted(QUrl::RemoveFragment) == target) {
             body = m_posts[i].body;
+            if (keepOthers)
+                m_posts.removeAt(i);
             break;
         }
     }
-    m_posts.clear();
+    if (!keepOthers)
+        m_posts.clear();
     return body;
 }
 
@@ -196,7 +187,13 @@ bool WebBrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
     // The old control raised no before-navigate event for reloads and server redirects.
     if (type == NavigationTypeReload || type == NavigationTypeRedirect)
         return true;
-    const QByteArray post = type == NavigationTypeFormSubmitted ? takePost(url) : QByteArray();
+    // A form that posts into a frame is reported as "other": its post is
+    // taken when one was reported for that address, and no other is dropped.
+    QByteArray post;
+    if (type == NavigationTypeFormSubmitted)
+        post = takePost(url);
+    else if (type == NavigationTypeOther)
+        post = takePost(url, true);
     emitGuarded([&] { emit m_owner->BeforeNavigate2(url.toString(), post); });
     return true;
 }
@@ -326,7 +323,7 @@ void WebBrowser::installPage()
 {
     cancelWaits();
     delete m_page.data();
-    m_requested = m_navigating = m_loadStarted = m_committed = false;
+    m_requested = m_navigating = m_loadStarted = m_committed = m_loadFailed = false;
 
     m_page = new WebBrowserPage(m_preview ? previewProfile() : sharedProfile(), this);
     if (m_preview) {
@@ -342,13 +339,18 @@ void WebBrowser::installPage()
         detail::EngineCallbackScope engine;
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
+            m_loadFailed = false;
             handleLoadStarted();
             break;
         case QWebEngineLoadingInfo::LoadStoppedStatus:
+            m_loadFailed = false;
             handleLoadEnded(true);
             break;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
         case QWebEngineLoadingInfo::LoadFailedStatus:
+            m_loadFailed = info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+                           || (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
+                               && info.errorCode() >= 400);
             handleLoadEnded(false);
             break;
         }
@@ -591,10 +593,27 @@ QVariant WebBrowser::domCall(const QJsonObject &request)
         }
         if (answer.value(QStringLiteral("ok")).toBool())
             return answer.value(QStringLiteral("v"));
-        throw DomError(errorKind(answer.value(QStringLiteral("e")).toString()),
+        throw DomError(detail::domErrorKind(answer.value(QStringLiteral("e")).toString()),
                        answer.value(QStringLiteral("m")).toString());
     }
     throw DomError(DomError::NoBrowser, QStringLiteral("the page does not take the document script"));
 }
+
+namespace detail {
+
+DomError::Kind domErrorKind(const QString &code)
+{
+    if (code == QLatin1String("notfound"))
+        return DomError::NotFound;
+    if (code == QLatin1String("ambiguous"))
+        return DomError::Ambiguous;
+    if (code == QLatin1String("noproperty"))
+        return DomError::NoProperty;
+    if (code == QLatin1String("stale"))
+        return DomError::Stale;
+    return DomError::Script;
+}
+
+} // namespace detail
 
 } // namespace qm

@@ -67,6 +67,10 @@ public:
     QString LocationURL() const;
     // True from the moment a navigation, refresh or submit() starts until that page has finished loading.
     bool Busy() const;
+    // The last load of the page that has ended failed: the page could not be
+    // reached, or the server answered with a status of 400 or above. False
+    // while a load runs and after one that succeeded or was stopped.
+    bool LoadFailed() const { return m_loadFailed; }
     bool Visible() const { return !isHidden(); }
 
     HtmlDocument Document();
@@ -127,6 +131,7 @@ private:
     bool m_committed = false;    // NavigateComplete2 raised for the current load
     bool m_superseded = false;   // a new navigation was asked for after the current page committed
     bool m_unreported = false;   // a navigation the engine reports no load for (see handleLoadEnded)
+    bool m_loadFailed = false;
     struct Waits;
     std::unique_ptr<Waits> m_waits;
 };

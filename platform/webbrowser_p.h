@@ -4,6 +4,7 @@
 // platform/htmldom.cpp uses it.
 
 #include "platform/doevents_p.h"
+#include "platform/htmldom.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -20,6 +21,9 @@ namespace detail {
 
 // The isolated-world script, a function expression to be called with the browser's token.
 QString browserScriptSource();
+
+// The DomError kind of an error code that the script gives ("notfound", "stale"...).
+DomError::Kind domErrorKind(const QString &code);
 
 } // namespace detail
 
@@ -52,7 +56,8 @@ private:
         QByteArray body;
         qint64 at;
     };
-    QByteArray takePost(const QUrl &url);
+    // The body last reported for a post to url; the other reports are dropped unless keepOthers.
+    QByteArray takePost(const QUrl &url, bool keepOthers = false);
 
     WebBrowser *m_owner;
     QString m_token;

@@ -325,6 +325,32 @@ var props = {
     }
 };
 
+// A property of HtmlCollection.read: a getter's name, optionally behind
+// "parentElement." steps.
+function readPath(spec) {
+    var parts = String(spec).split('.');
+    var name = parts.pop();
+    for (var i = 0; i < parts.length; i++)
+        if (parts[i] !== 'parentElement')
+            throw fail('noproperty', 'unknown property "' + spec + '"');
+    if (!Object.prototype.hasOwnProperty.call(props, name))
+        throw fail('noproperty', 'unknown property "' + spec + '"');
+    return {up: parts.length, get: props[name].get};
+}
+
+function readOne(el, path) {
+    try {
+        for (var k = 0; k < path.up; k++) {
+            el = el.parentElement;
+            if (!el)
+                throw fail('notfound', 'the element has no parent');
+        }
+        return path.get(el);
+    } catch (e) {
+        return {e: (e && e.qm) || 'script', m: String((e && e.message) || e)};
+    }
+}
+
 var ops = {
     len: function (r) { return collection(r.c).length; },
     idx: function (r) {
@@ -332,6 +358,32 @@ var ops = {
         if (r.i < 0 || r.i >= list.length)
             throw fail('notfound', 'no element at index ' + r.i + ' of ' + list.length);
         return handleOf(list[r.i]);
+    },
+    read: function (r) {
+        var list = collection(r.c);
+        var paths = r.p.map(readPath);
+        var rows = new Array(list.length);
+        for (var i = 0; i < list.length; i++) {
+            var el = list[i];
+            var row = [handleOf(el).h];
+            for (var j = 0; j < paths.length; j++)
+                row.push(readOne(el, paths[j]));
+            rows[i] = row;
+        }
+        return {d: docId, rows: rows};
+    },
+    readeach: function (r) {
+        var paths = r.p.map(readPath);
+        return r.e.map(function (ref) {
+            var el;
+            try {
+                el = element(ref);
+            } catch (e) {
+                var err = {e: (e && e.qm) || 'script', m: String((e && e.message) || e)};
+                return paths.map(function () { return err; });
+            }
+            return paths.map(function (path) { return readOne(el, path); });
+        });
     },
     name: function (r) { return pick(collection(r.c), String(r.n), 'element', byIdOrName); },
     body: function () {
@@ -364,6 +416,21 @@ var ops = {
             throw fail('noproperty', r.p + ' cannot be set');
         p.set(element(r.e), r.v);
         return true;
+    },
+    seteach: function (r) {
+        var p = Object.prototype.hasOwnProperty.call(props, r.p) ? props[r.p] : null;
+        if (!p || !p.set)
+            throw fail('noproperty', r.p + ' cannot be set');
+        for (var i = 0; i < r.e.length; i++) {
+            try {
+                if (!r.e[i].h)
+                    throw fail('notfound', 'no element');
+                p.set(element(r.e[i]), r.v);
+            } catch (e) {
+                return {n: i, e: (e && e.qm) || 'script', m: String((e && e.message) || e)};
+            }
+        }
+        return {n: r.e.length};
     },
     submit: function (r) {
         FormProto.submit.call(form(r.e));

@@ -172,11 +172,12 @@ struct LinedUp
 
 } // namespace
 
-AddressBookData parseAddressBook(const QStringList &lines, BookKind kind)
+AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp how)
 {
     AddressBookData book;
     if (lines.isEmpty())
         return book;
+    book.fileLines = int(lines.size());
 
     // Header: every field before a separator names a column; the text after
     // the last one is the spare column's and names nothing.
@@ -211,6 +212,14 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind)
     if (book.lastCol > 1)
         lineUp.move(book.lastCol, 1);
 
+    if (how == LineUp::Import) {
+        if (book.emailCol > 2)
+            lineUp.move(book.emailCol, 2);
+        book.emailFound = book.emailCol >= 0;
+        book.widths[book.cols - 1] = 0;
+        return book;
+    }
+
     book.emailFound = true;
     if (book.emailCol < 0) {
         book.emailCol = findEmailColumn(book.cells);
@@ -231,12 +240,12 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind)
     return book;
 }
 
-bool readAddressBook(const QString &path, AddressBookData *book)
+bool readAddressBook(const QString &path, AddressBookData *book, LineUp how)
 {
     QStringList lines;
     if (!readSingleByteTextLines(path, &lines) || lines.isEmpty())
         return false;
-    *book = parseAddressBook(lines, bookKind(path));
+    *book = parseAddressBook(lines, bookKind(path), how);
     return true;
 }
 

@@ -42,15 +42,23 @@ struct AddressBookData
     int emailCol = -1;       // always a column; 0 when nothing looked like an address
     bool emailFound = false; // false: warn that the book holds no addresses
     QList<int> widths;       // per column, twips or kWidthUnset
+    int fileLines = 0;       // lines of the file, the header included
 };
 
+// How the columns are lined up. Book: first name, last name, then the e-mail
+// column (found by its name, else by its cells), with the widths of an open.
+// Import: the three columns found by their names only, and just the spare
+// column hidden.
+enum class LineUp { Book, Import };
+
 // Builds the grid content from the lines of a file (at least one line).
-[[nodiscard]] AddressBookData parseAddressBook(const QStringList &lines, BookKind kind);
+[[nodiscard]] AddressBookData parseAddressBook(const QStringList &lines, BookKind kind,
+                                               LineUp how = LineUp::Book);
 
 // Reads and parses the file at path. False when it cannot be read, is not
 // single-byte text (UTF-16 or UTF-32, NUL bytes) or holds no line; *book is
 // then left untouched.
-bool readAddressBook(const QString &path, AddressBookData *book);
+bool readAddressBook(const QString &path, AddressBookData *book, LineUp how = LineUp::Book);
 
 // Column positions after column `from` is moved to position `to`.
 [[nodiscard]] int positionAfterMove(int pos, int from, int to);

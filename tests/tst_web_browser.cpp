@@ -57,6 +57,7 @@ private slots:
     void postedData();
     void postedDataOfOtherEncodings_data();
     void postedDataOfOtherEncodings();
+    void postedDataOfFormPostingIntoFrame();
     void linksAndTypedAddressesPostNothing();
     void documentCallsFromEveryHandler();
     void beforeNavigateHandlerCannotUseTheDocument();
@@ -368,6 +369,33 @@ void TestWebBrowser::postedDataOfOtherEncodings()
         QCOMPARE(posts[0].body, post);
     else
         QVERIFY(posts[0].header("Content-Type").startsWith("multipart/form-data"));
+}
+
+// The engine reports a submission into a frame as a navigation of type
+// "other"; its event carries the posted data all the same, each time.
+void TestWebBrowser::postedDataOfFormPostingIntoFrame()
+{
+    const QByteArray page = "<html><body><form name=\"f\" method=\"post\" action=\"/fixture/echo?framed=1\" target=\"sub\">"
+        "<input name=\"To\" value=\"a b\"></form><iframe name=\"sub\"></iframe></body></html>";
+    FixtureServer &server = FixtureServer::instance();
+    server.route(QStringLiteral("forms.test/framed"), FixtureResponse::html(page));
+    QVERIFY(navigateAndWait(m_browser, QStringLiteral("http://forms.test/framed")));
+    server.clearRequests();
+
+    QList<Seen> seen;
+    connect(m_browser, &WebBrowser::BeforeNavigate2, this,
+            [&](const QString &url, const QByteArray &post) { seen.append({url, post}); });
+    const HtmlElement f = m_browser->Document().Forms("f");
+    for (int n = 1; n <= 2; ++n) {
+        f.submit();
+        QVERIFY(waitUntil([&] { return server.requests("POST").size() == n; }));
+    }
+    QCOMPARE(seen.size(), 2);
+    for (const Seen &s : seen) {
+        QCOMPARE(s.url, QStringLiteral("http://forms.test/fixture/echo?framed=1"));
+        QCOMPARE(s.post, QByteArray("To=a+b"));
+    }
+    QCOMPARE(m_browser->LocationURL(), QStringLiteral("http://forms.test/framed"));
 }
 
 void TestWebBrowser::linksAndTypedAddressesPostNothing()

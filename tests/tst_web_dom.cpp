@@ -5,6 +5,7 @@
 #include "platform/htmldom.h"
 #include "platform/webbrowser.h"
 
+#include <QElapsedTimer>
 #include <QWebEnginePage>
 
 #include <functional>
@@ -43,6 +44,10 @@ private slots:
     void servicePages_data();
     void servicePages();
     void messageLists();
+    void batchedReads();
+    void batchedReadErrors();
+    void setEach();
+    void callTimesOut();
 
 private:
     std::unique_ptr<WebBrowser> m_browser;
@@ -341,6 +346,165 @@ void TestWebDom::messageLists()
     QVERIFY(navigateAndWait(&browser, kYahooMessage));
     QVERIFY(browser.Document().body().innerText().contains("Subject:\tLunch on Friday\r\n"));
     QVERIFY(browser.Document().All("message").innerHTML().startsWith("Hi,<br>\r\n"));
+}
+
+void TestWebDom::batchedReads()
+{
+    // One call gives what the single getters give, element by element,
+    // errors included.
+    const QStringList properties{"Name", "Type", "tagName", "value", "Checked", "className",
+                                 "parentElement.tagName", "parentElement.parentElement.id", "outerHTML"};
+    const HtmlDocument doc = m_browser->Document();
+    const auto single = [](const HtmlElement &e, const QString &p) -> QVariant {
+        HtmlElement on = e;
+        QString name = p;
+        while (name.startsWith("parentElement.")) {
+            on = on.parentElement();
+            name.remove(0, int(qstrlen("parentElement.")));
+        }
+        if (name == "Name") return on.Name();
+        if (name == "Type") return on.Type();
+        if (name == "tagName") return on.tagName();
+        if (name == "id") return on.id();
+        if (name == "value") return on.value();
+        if (name == "Checked") return on.Checked();
+        if (name == "className") return on.className();
+        return on.outerHTML();
+    };
+    doc.Forms("compose").elements("flag").setChecked(true);
+    for (const HtmlCollection &c : {doc.Forms("compose").elements(), doc.All()}) {
+        const QList<HtmlElementRead> rows = c.read(properties);
+        QCOMPARE(rows.size(), c.length());
+        for (int i = 0; i < rows.size(); ++i) {
+            QVERIFY(rows[i].element() == c.item(i));
+            QCOMPARE(rows[i].count(), properties.size());
+            for (int j = 0; j < properties.size(); ++j) {
+                int expectedError = kAnswers, gotError = kAnswers;
+                QVariant expected, got;
+                try { expected = single(c.item(i), properties[j]); } catch (const DomError &e) { expectedError = e.kind(); }
+                try { got = rows[i].value(j); } catch (const DomError &e) { gotError = e.kind(); }
+                QCOMPARE(gotError, expectedError);
+                QCOMPARE(got, expected);
+            }
+        }
+    }
+    // The elements given back are live handles.
+    const QList<HtmlElementRead> forms = doc.Forms().read({"Name"});
+    QCOMPARE(forms.size(), 2);
+    QCOMPARE(forms[1].text(0), QStringLiteral("compose"));
+    QCOMPARE(forms[1].element().elements("To").value(), QStringLiteral("ann@example.test"));
+    doc.Forms("compose").elements("flag").setChecked(false);
+
+    // The same for a list of elements.
+    const QList<HtmlElement> some{doc.All("single"), doc.All("mid1"), doc.body()};
+    const QList<HtmlElementRead> each = HtmlElement::readEach(some, {"tagName", "parentElement.parentElement.className"});
+    QCOMPARE(each.size(), 3);
+    QCOMPARE(each[0].text(0), QStringLiteral("DIV"));
+    QCOMPARE(each[1].text(1), QStringLiteral("row"));
+    try {
+        each[2].text(1);   // above html there is nothing
+        QFAIL("the body's grandparent answered");
+    } catch (const DomError &e) {
+        QCOMPARE(e.kind(), DomError::NotFound);
+    }
+    QVERIFY(each[1].element() == some[1]);
+    QVERIFY(HtmlElement::readEach({}, {"tagName"}).isEmpty());
+}
+
+void TestWebDom::batchedReadErrors()
+{
+    const HtmlDocument doc = m_browser->Document();
+    const auto kindOf = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const DomError &e) {
+            return int(e.kind());
+        }
+        return kAnswers;
+    };
+    // A name that is no property fails the whole call.
+    QCOMPARE(kindOf([&] { doc.All().read({"tagName", "nope"}); }), int(DomError::NoProperty));
+    QCOMPARE(kindOf([&] { doc.All().read({"child.tagName"}); }), int(DomError::NoProperty));
+    QCOMPARE(kindOf([&] { doc.All().read({"constructor"}); }), int(DomError::NoProperty));
+    // Past the top of the tree, and out of range.
+    const QList<HtmlElementRead> top = doc.All().read({"parentElement.tagName"});
+    QCOMPARE(kindOf([&] { top[0].value(0); }), int(DomError::NotFound));
+    QCOMPARE(top[1].text(0), QStringLiteral("HTML"));
+    QCOMPARE(kindOf([&] { top[1].value(1); }), int(DomError::NotFound));
+
+    // Handles of a page that has gone: Stale for the collection and for each element.
+    const HtmlElement form = doc.Forms("compose");
+    const HtmlElement single = doc.All("single");
+    QVERIFY(waitForDocument(m_browser.get(), [&] { m_browser->Refresh(); }));
+    QCOMPARE(kindOf([&] { form.elements().read({"Name"}); }), int(DomError::Stale));
+    const QList<HtmlElementRead> gone = HtmlElement::readEach({single, m_browser->Document().All("single")}, {"id"});
+    QCOMPARE(kindOf([&] { gone[0].value(0); }), int(DomError::Stale));
+    QCOMPARE(gone[1].text(0), QStringLiteral("single"));
+}
+
+void TestWebDom::setEach()
+{
+    const HtmlDocument doc = m_browser->Document();
+    const HtmlElement flag = doc.Forms("compose").elements("flag");
+    const HtmlElement mid = doc.All("mid1");
+    const HtmlElement to = doc.Forms("compose").elements("To");
+    int done = -1;
+    HtmlElement::setEach({flag, mid}, "Checked", true, &done);
+    QCOMPARE(done, 2);
+    QVERIFY(flag.Checked() && mid.Checked());
+
+    // In order; the first failure stops the call and is thrown.
+    try {
+        HtmlElement::setEach({flag, doc.All("single"), mid}, "Checked", false, &done);
+        QFAIL("a div took a checked state");
+    } catch (const DomError &e) {
+        QCOMPARE(e.kind(), DomError::NoProperty);
+    }
+    QCOMPARE(done, 1);
+    QVERIFY(!flag.Checked());
+    QVERIFY(mid.Checked());
+
+    const HtmlElement body = doc.Forms("compose").elements("Body");
+    HtmlElement::setEach({to, body}, "value", "x\r\ny");
+    QCOMPARE(to.value(), QStringLiteral("xy"));   // a text field drops line breaks
+    QCOMPARE(body.value(), QStringLiteral("x\r\ny"));
+    try {
+        HtmlElement::setEach({to}, "tagName", "B");
+        QFAIL("tagName was set");
+    } catch (const DomError &e) {
+        QCOMPARE(e.kind(), DomError::NoProperty);
+    }
+    QVERIFY(waitForDocument(m_browser.get(), [&] { m_browser->Refresh(); }));
+}
+
+void TestWebDom::callTimesOut()
+{
+    // A page whose own script never yields cannot answer: the call gives up
+    // after the call time-out instead of holding the program.
+    FixtureServer::instance().route(QStringLiteral("hang.test/spin"),
+                                    FixtureResponse::html("<html><body><p id=x>busy</p></body></html>"));
+    auto browser = std::make_unique<WebBrowser>();
+    QVERIFY(navigateAndWait(browser.get(), QStringLiteral("http://hang.test/spin")));
+    const HtmlElement x = browser->Document().All("x");
+    QCOMPARE(x.innerText(), QStringLiteral("busy"));
+    browser->page()->runJavaScript(QStringLiteral("for (;;) {}"));
+    const int before = WebBrowser::callTimeout();
+    WebBrowser::setCallTimeout(400);
+    QElapsedTimer clock;
+    clock.start();
+    int kind = kAnswers;
+    try {
+        x.innerText();
+    } catch (const DomError &e) {
+        kind = e.kind();
+    }
+    const qint64 took = clock.elapsed();
+    WebBrowser::setCallTimeout(before);
+    QCOMPARE(kind, int(DomError::NoBrowser));
+    QVERIFY2(took >= 400 && took < 5000, qPrintable(QString::number(took)));
+    // Other pages keep answering.
+    QCOMPARE(m_browser->Document().body().tagName(), QStringLiteral("BODY"));
+    browser.reset();
 }
 
 QM_WEB_TEST_MAIN(TestWebDom)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qm {
+
+class FlexGrid;
+
+// Importing the entries of another book file: a preview read by the address
+// book's own reader (lined up as LineUp::Import), then its entry rows appended
+// to the open book column by column position.
+
+// A column position as shown to the user: position 0 is " 1".
+[[nodiscard]] QString importPositionText(int pos);
+// A target column's header: " 1-First Name".
+[[nodiscard]] QString importTargetHeader(int pos, const QString &name);
+
+// Empties the preview and reads path into it. False when the file cannot be
+// read or holds no line; the preview is then left empty. *entries is the
+// number of entry lines the file held.
+bool loadImportPreview(FlexGrid *preview, const QString &path, int *entries);
+
+// The rows to append: preview rows 1 to entries, each cut or padded to
+// bookCols cells.
+[[nodiscard]] QList<QStringList> importedRows(const QList<QStringList> &preview, int entries, int bookCols);
+
+// Appends rows below the grid's last row in one step; the current cell and
+// its colour stay.
+void appendGridRows(FlexGrid *grid, const QList<QStringList> &rows);
+
+} // namespace qm

@@ -1,0 +1,673 @@
+// Mail merge against the fixture compose pages of both services: what is
+// posted for each row, the test and undo passes, Stop, failures, error pages
+// and closing windows while a pass waits; and the window driven by real
+// clicks and keys under an X server with a window manager.
+#include "support/mainformfixture.h"
+#include "support/webtestmain.h"
+#include "support/xsession.h"
+
+#include "automation/sitepages.h"
+#include "mainwindow/dialogmerge.h"
+#include "platform/codepage.h"
+#include "platform/controls.h"
+#include "platform/flexgrid.h"
+#include "platform/helpviewer.h"
+#include "platform/msgbox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace qm;
+using namespace qm::test;
+
+namespace {
+
+const QString kSubject = QStringLiteral("Hello <<First>>");
+const QString kBody = QStringLiteral("Dear <<first>> <<LAST>>,\nNotes: <<Notes>>\nBye");
+
+struct Sent {
+    QString to, cc, bcc, subject, body;
+    QString query;
+};
+
+// The fields of an application/x-www-form-urlencoded body, in the code page
+// the compose pages declare.
+QHash<QString, QString> formFields(const QByteArray &body)
+{
+    QHash<QString, QString> fields;
+    for (QByteArray part : body.split('&')) {
+        part.replace('+', ' ');
+        const qsizetype eq = part.indexOf('=');
+        if (eq < 0)
+            continue;
+        fields.insert(fromAnsi(QByteArray::fromPercentEncoding(part.left(eq))),
+                      fromAnsi(QByteArray::fromPercentEncoding(part.mid(eq + 1))).replace("\r\n", "\n"));
+    }
+    return fields;
+}
+
+QString sendPath(const QString &service)
+{
+    return service == u"yahoo" ? QStringLiteral("mail.yahoo.test/ym/Send")
+                               : QStringLiteral("www.hotmail.test/cgi-bin/sendmsg");
+}
+
+QList<Sent> sentMessages(const QString &service)
+{
+    const ComposeFormNames &n = ComposeFormFields(service);
+    QList<Sent> out;
+    for (const FixtureRequest &r : FixtureServer::instance().requests("POST", sendPath(service))) {
+        const auto f = formFields(r.body);
+        out.append({f.value(n.to), f.value(n.cc), f.value(n.bcc), f.value(n.subject), f.value(n.body), r.query});
+    }
+    return out;
+}
+
+int postCount(const QString &service)
+{
+    return int(FixtureServer::instance().requests("POST", sendPath(service)).size());
+}
+
+// Runs action once cond holds, polling from the event loop (also inside a pass's waits).
+void whenTrue(std::function<bool()> cond, std::function<void()> action)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(2);
+    QObject::connect(poll, &QTimer::timeout, [poll, cond, action] {
+        if (cond()) {
+            poll->stop();
+            poll->deleteLater();
+            action();
+        }
+    });
+    poll->start();
+}
+
+} // namespace
+
+class TestMergeWeb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void mergeSendsOnePerRow_data();
+    void mergeSendsOnePerRow();
+    void testPassAndUndoPass_data();
+    void testPassAndUndoPass();
+    void stopSendsNothingMore_data();
+    void stopSendsNothingMore();
+    void pageWithoutForm_data();
+    void pageWithoutForm();
+    void errorPageLoggedAsFailed_data();
+    void errorPageLoggedAsFailed();
+    void closeMergeWindowDuringPass();
+    void openingAndLogButtons();
+    void userDrivesMerge();
+    void userStopsOrClosesDuringPass_data();
+    void userStopsOrClosesDuringPass();
+    // Last: it closes the main window.
+    void closeMainWindowDuringPass();
+
+private:
+    // The mail tab on the service's inbox, the compose tab on its compose
+    // page, the merge window open and the compose form holding the start
+    // subject, body, Cc and Bcc.
+    bool prepare(const QString &service);
+    HtmlElement field(const QString &service, QLatin1String ComposeFormNames::*name) const;
+    QString value(const QString &service, QLatin1String ComposeFormNames::*name) const;
+    void selectRows(int row, int rowSel);
+    QString buttons() const;
+
+    MainFormFixture *f = nullptr;
+    MainForm *m = nullptr;
+    QPointer<DialogMerge> d;
+    // doing_merge as each post of the compose browser found it.
+    QList<bool> mergeFlagAtPost;
+};
+
+void TestMergeWeb::initTestCase()
+{
+    f = new MainFormFixture;
+    f->setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    f->setSetting(QStringLiteral("savesent"), QStringLiteral("1"));
+    m = f->start();
+    QVERIFY(waitUntilIdle(m->WebBrowser1));
+    const QString book = f->progDir() + QStringLiteral("addrbooks/merge.csv");
+    QFile file(book);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\"First\",\"Last\",\"Email\",\"Notes\",\"\"\r\n"
+               "\"Ann\",\"Lee\",\"ann@x.test\",\"<<Last>>\",\"\"\r\n"
+               "\"Bob\",\"Ray\",\"bob@y.test\",\"\",\"\"\r\n"
+               "\"Cy\",\"Ko\",\"\",\"no address\",\"\"\r\n"
+               "\"Dee\",\"Fox\",\"dee@z.test\",\"Gr\xfc\xdf" "e\",\"\"\r\n");
+    file.close();
+    m->open_book = book;
+    m->Open_CSV();
+    m->open_book.clear();
+    QCOMPARE(m->email_col, 2);
+    QCOMPARE(m->MSFlexGrid1->Rows(), 5);
+    connect(m->WebBrowser3, &WebBrowser::BeforeNavigate2, this, [this](const QString &, const QByteArray &post) {
+        if (!post.isEmpty())
+            mergeFlagAtPost.append(m->doing_merge);
+    });
+}
+
+void TestMergeWeb::init()
+{
+    msgbox_seam::clear();
+    msgbox_seam::setAutoAnswer(MsgAnswer::OK);
+    FixtureServer::instance().clearRequests();
+    mergeFlagAtPost.clear();
+}
+
+void TestMergeWeb::cleanup()
+{
+    DialogMerge::unload();
+    FixtureServer::instance().resetRoutes();
+    msgbox_seam::clear();
+    if (m)
+        m->did_insert = false;
+}
+
+void TestMergeWeb::cleanupTestCase()
+{
+    delete f;
+}
+
+HtmlElement TestMergeWeb::field(const QString &service, QLatin1String ComposeFormNames::*name) const
+{
+    const ComposeFormNames &n = ComposeFormFields(service);
+    return m->WebBrowser3->Document().Forms(n.form).elements(n.*name);
+}
+
+QString TestMergeWeb::value(const QString &service, QLatin1String ComposeFormNames::*name) const
+{
+    return field(service, name).value().replace("\r\n", "\n");
+}
+
+bool TestMergeWeb::prepare(const QString &service)
+{
+    const bool yahoo = service == u"yahoo";
+    if (m->TabStrip2->SelectedIndex() != 1)
+        m->TabStrip2->selectTab(1);
+    if (!navigateAndWait(m->WebBrowser1, yahoo ? kYahooInbox : kHotmailInbox))
+        return false;
+    if (!waitUntilIdle(m->WebBrowser3))
+        return false;
+    // The button opens the compose tab, which loads a fresh compose page.
+    if (!waitForDocument(m->WebBrowser3, [&] { m->Command5_Click(); }))
+        return false;
+    if (!waitUntilIdle(m->WebBrowser3))
+        return false;
+    if (m->WebBrowser3->LocationURL() != (yahoo ? kYahooCompose : kHotmailCompose))
+        return false;
+    d = DialogMerge::instance();
+    if (!d || !d->isVisible())
+        return false;
+    field(service, &ComposeFormNames::to).setValue(QStringLiteral("typed@x.test"));
+    field(service, &ComposeFormNames::cc).setValue(QStringLiteral("boss@x.test"));
+    field(service, &ComposeFormNames::bcc).setValue(QStringLiteral("arch@x.test"));
+    field(service, &ComposeFormNames::subject).setValue(kSubject);
+    field(service, &ComposeFormNames::body).setValue(kBody);
+    return true;
+}
+
+void TestMergeWeb::selectRows(int row, int rowSel)
+{
+    m->MSFlexGrid1->setRow(row);
+    m->MSFlexGrid1->setRowSel(rowSel);
+}
+
+// Test, Stop Test, Start, Stop: 1 enabled, 0 not.
+QString TestMergeWeb::buttons() const
+{
+    QString s;
+    for (QPushButton *b : {d->CommandTest, d->CommandUndoTest, d->CommandStart, d->CommandStop})
+        s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return s;
+}
+
+void TestMergeWeb::mergeSendsOnePerRow_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("rowSel");
+    QTest::addColumn<QStringList>("to");
+
+    const QStringList every{"ann@x.test", "bob@y.test", "dee@z.test"};
+    QTest::newRow("yahoo, all addresses") << "yahoo" << true << 2 << 2 << every;
+    QTest::newRow("hotmail, all addresses") << "hotmail" << true << 2 << 2 << every;
+    QTest::newRow("yahoo, selected bottom up") << "yahoo" << false << 4 << 2 << QStringList{"bob@y.test", "dee@z.test"};
+    QTest::newRow("hotmail, one selected row") << "hotmail" << false << 1 << 1 << QStringList{"ann@x.test"};
+}
+
+void TestMergeWeb::mergeSendsOnePerRow()
+{
+    QFETCH(QString, service);
+    QFETCH(bool, all);
+    QFETCH(int, row);
+    QFETCH(int, rowSel);
+    QFETCH(QStringList, to);
+
+    QVERIFY(prepare(service));
+    const QString sentFolder = f->progDir() + QStringLiteral("savedmgs/Sent");
+    const int copiesBefore = int(QDir(sentFolder).entryList(QDir::Files).size());
+    selectRows(row, rowSel);
+    (all ? d->Option2 : d->Option1)->setValue(true);
+
+    d->CommandStart->click();
+
+    const QHash<QString, QStringList> expected{
+        {"ann@x.test", {"Hello Ann", "Dear Ann Lee,\nNotes: <<Last>>\nBye"}},
+        {"bob@y.test", {"Hello Bob", "Dear Bob Ray,\nNotes: \nBye"}},
+        {"dee@z.test", {"Hello Dee", QString::fromUtf8("Dear Dee Fox,\nNotes: Grüße\nBye")}},
+    };
+    const QList<Sent> sent = sentMessages(service);
+    QCOMPARE(sent.size(), to.size());
+    const QString suffix = QString(ComposeFormFields(service).sendSuffix).mid(1);
+    for (int i = 0; i < sent.size(); ++i) {
+        QCOMPARE(sent[i].to, to[i]);
+        QCOMPARE(sent[i].subject, expected[to[i]][0]);
+        QCOMPARE(sent[i].body, expected[to[i]][1]);
+        QCOMPARE(sent[i].cc, QString("boss@x.test"));
+        QCOMPARE(sent[i].bcc, QString("arch@x.test"));
+        QVERIFY2(sent[i].query.endsWith(suffix), qPrintable(sent[i].query));
+    }
+    // Every post went out while the merge ran, so none left a sent copy.
+    QCOMPARE(mergeFlagAtPost, QList<bool>(to.size(), true));
+    QCOMPARE(QDir(sentFolder).entryList(QDir::Files).size(), copiesBefore);
+    QVERIFY(!m->doing_merge);
+
+    QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent:  %1").arg(to.size()));
+    QCOMPARE(d->TextSent->Text(), to.join("\r\n"));
+    QVERIFY(!d->TextSent->isHidden());
+    QCOMPARE(d->FrameTest->title(), QString("Emails have been sent to:"));
+
+    // The closing undo pass: the start subject and body again, To empty.
+    QCOMPARE(m->WebBrowser3->LocationURL(), service == u"yahoo" ? kYahooCompose : kHotmailCompose);
+    QCOMPARE(value(service, &ComposeFormNames::to), QString());
+    QCOMPARE(value(service, &ComposeFormNames::subject), kSubject);
+    QCOMPARE(value(service, &ComposeFormNames::body), kBody);
+    QCOMPARE(buttons(), QString("1010"));
+    QVERIFY(msgbox_seam::shownTexts().isEmpty());
+}
+
+void TestMergeWeb::testPassAndUndoPass_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("rowSel");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("subject");
+
+    QTest::newRow("yahoo, all: first row") << "yahoo" << true << 3 << 4 << "ann@x.test" << "Hello Ann";
+    QTest::newRow("hotmail, bottom-up selection: its top row") << "hotmail" << false << 4 << 2 << "bob@y.test"
+                                                               << "Hello Bob";
+    QTest::newRow("yahoo, first row without address") << "yahoo" << false << 3 << 4 << "typed@x.test" << kSubject;
+}
+
+void TestMergeWeb::testPassAndUndoPass()
+{
+    QFETCH(QString, service);
+    QFETCH(bool, all);
+    QFETCH(int, row);
+    QFETCH(int, rowSel);
+    QFETCH(QString, to);
+    QFETCH(QString, subject);
+
+    QVERIFY(prepare(service));
+    selectRows(row, rowSel);
+    (all ? d->Option2 : d->Option1)->setValue(true);
+
+    d->CommandTest->click();
+    QCOMPARE(buttons(), QString("0100"));
+    QVERIFY(d->test_mode);
+    QCOMPARE(value(service, &ComposeFormNames::to), to);
+    QCOMPARE(value(service, &ComposeFormNames::subject), subject);
+    QCOMPARE(value(service, &ComposeFormNames::cc), QString("boss@x.test"));
+    QVERIFY(!m->doing_merge);
+
+    d->CommandUndoTest->click();
+    QCOMPARE(buttons(), QString("1010"));
+    QVERIFY(!d->test_mode);
+    const bool filled = to != u"typed@x.test";
+    // The undo pass writes only where the test pass did.
+    QCOMPARE(value(service, &ComposeFormNames::to), filled ? QString() : to);
+    QCOMPARE(value(service, &ComposeFormNames::subject), kSubject);
+    QCOMPARE(value(service, &ComposeFormNames::body), kBody);
+
+    QCOMPARE(postCount(service), 0);
+    QVERIFY(!m->doing_merge);
+    QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent: 0"));
+    QVERIFY(msgbox_seam::shownTexts().isEmpty());
+}
+
+void TestMergeWeb::stopSendsNothingMore_data()
+{
+    QTest::addColumn<bool>("whileLoading");
+    QTest::newRow("Stop after the first submit") << false;
+    QTest::newRow("Stop while the compose page loads again") << true;
+}
+
+void TestMergeWeb::stopSendsNothingMore()
+{
+    QFETCH(bool, whileLoading);
+    const QString service = QStringLiteral("yahoo");
+    if (whileLoading) {
+        // A compose page that shows at once but is busy for a while longer.
+        QFile page(FixtureServer::fixturePath(QStringLiteral("yahoo/compose.htm")));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QByteArray html = page.readAll();
+        html.replace("</form>", "</form><img src=\"/fixture/slow?ms=1500\">");
+        FixtureResponse r = FixtureResponse::html(html);
+        r.contentType = "text/html; charset=windows-1252";
+        FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"), r);
+    }
+    QVERIFY(prepare(service));
+    d->Option2->setValue(true);
+    FixtureServer::instance().clearRequests();
+
+    WebBrowser *c = m->WebBrowser3;
+    bool stopped = false;
+    whenTrue(
+        [&] {
+            if (postCount(service) < 1)
+                return false;
+            // The compose page is back and shown, its picture still loading.
+            return !whileLoading || FixtureServer::instance().requests("GET", "/fixture/slow").size() >= 1;
+        },
+        [&] {
+            stopped = true;
+            d->CommandStop->click();
+        });
+    d->CommandStart->click();
+    QVERIFY(stopped);
+    QVERIFY(waitUntilIdle(c));
+
+    QCOMPARE(postCount(service), 1);
+    QCOMPARE(d->TextSent->Text(), QString("ann@x.test"));
+    QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent:  1"));
+    QCOMPARE(buttons(), QString("1010"));
+    QVERIFY(d->stop_requested);
+    QVERIFY(!m->doing_merge);
+    if (whileLoading) {
+        // Stop's undo pass found the compose form and restored it.
+        QVERIFY(msgbox_seam::shownTexts().isEmpty());
+        QCOMPARE(value(service, &ComposeFormNames::to), QString());
+        QCOMPARE(value(service, &ComposeFormNames::subject), kSubject);
+    }
+}
+
+void TestMergeWeb::pageWithoutForm_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("yahoo list page") << "yahoo" << kYahooInbox;
+    QTest::newRow("hotmail list page") << "hotmail" << kHotmailInbox;
+}
+
+void TestMergeWeb::pageWithoutForm()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, page);
+    QVERIFY(prepare(service));
+    QVERIFY(navigateAndWait(m->WebBrowser3, page));
+    d->Option2->setValue(true);
+
+    d->CommandStart->click();
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList{DialogMerge::failureText()});
+    // The pass has ended: nothing was sent, later mail is recorded again.
+    QVERIFY(!m->doing_merge);
+    QCOMPARE(postCount(service), 0);
+    QCOMPARE(buttons(), QString("0001"));
+
+    // Stop's undo pass fails as well, and the buttons go back to idle.
+    d->CommandStop->click();
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList(2, DialogMerge::failureText()));
+    QCOMPARE(buttons(), QString("1010"));
+    QVERIFY(!m->doing_merge);
+
+    // A message sent by hand now goes out with the merge flag clear.
+    QVERIFY(navigateAndWait(m->WebBrowser3, service == u"yahoo" ? kYahooCompose : kHotmailCompose));
+    field(service, &ComposeFormNames::to).setValue(QStringLiteral("hand@x.test"));
+    const QString send = service == u"yahoo" ? QStringLiteral("SEND") : QStringLiteral("Send");
+    const HtmlElement sendButton = m->WebBrowser3->Document().Forms(ComposeFormFields(service).form).elements(send);
+    QVERIFY(waitForDocument(m->WebBrowser3, [&] { QVERIFY(clickElement(m->WebBrowser3, sendButton)); }));
+    QCOMPARE(postCount(service), 1);
+    QCOMPARE(sentMessages(service).value(0).to, QString("hand@x.test"));
+    QCOMPARE(mergeFlagAtPost, QList<bool>{false});
+}
+
+void TestMergeWeb::errorPageLoggedAsFailed_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("yahoo, server error") << "yahoo" << "500";
+    QTest::newRow("hotmail, not found") << "hotmail" << "404";
+    QTest::newRow("yahoo, connection closed") << "yahoo" << "closed";
+}
+
+void TestMergeWeb::errorPageLoggedAsFailed()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, answer);
+    const QString next = service == u"yahoo" ? QStringLiteral("http://mail.yahoo.test/ym/ShowFolder?sent=1")
+                                             : QStringLiteral("http://www.hotmail.test/cgi-bin/HoTMail?sent=1");
+    // The second message is refused.
+    auto count = std::make_shared<QAtomicInt>(0);
+    FixtureServer::instance().route(sendPath(service), [count, answer, next](const FixtureRequest &) {
+        if (count->fetchAndAddOrdered(1) != 1)
+            return FixtureResponse::redirect(next);
+        return answer == u"closed" ? FixtureResponse::closed() : FixtureResponse::error(answer.toInt());
+    });
+    QVERIFY(prepare(service));
+    d->Option2->setValue(true);
+
+    d->CommandStart->click();
+    QCOMPARE(postCount(service), 3);
+    QCOMPARE(d->TextSent->Text(), QString("ann@x.test\r\nbob@y.test (failed, not sent)\r\ndee@z.test"));
+    QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent:  2"));
+    QCOMPARE(buttons(), QString("1010"));
+    QVERIFY(!m->doing_merge);
+    QCOMPARE(value(service, &ComposeFormNames::subject), kSubject);
+    QVERIFY(msgbox_seam::shownTexts().isEmpty());
+}
+
+void TestMergeWeb::closeMergeWindowDuringPass()
+{
+    const QString service = QStringLiteral("hotmail");
+    QVERIFY(prepare(service));
+    d->Option2->setValue(true);
+    whenTrue([&] { return postCount(service) >= 1; }, [&] { d->CancelButton->click(); });
+    d->CommandStart->click();
+
+    QVERIFY(!DialogMerge::isOpen());
+    QVERIFY(!m->doing_merge);
+    QVERIFY(waitUntil([&] { return d.isNull(); }));
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    QCOMPARE(postCount(service), 1);
+    QVERIFY(msgbox_seam::shownTexts().isEmpty());
+}
+
+void TestMergeWeb::openingAndLogButtons()
+{
+    // From the mail tab the button opens the compose tab as well; the menu
+    // item does what the button does, and a second call keeps the window.
+    m->TabStrip2->selectTab(1);
+    m->menuItem(QStringLiteral("mailmerge"))->trigger();
+    QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
+    d = DialogMerge::instance();
+    QVERIFY(d && d->isVisible());
+    QCOMPARE(d->windowTitle(), QString("Mail Merge"));
+    QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent: 0"));
+    QCOMPARE(buttons(), QString("1010"));
+    QVERIFY(d->Option1->isChecked());
+    m->Command5_Click();
+    QCOMPARE(DialogMerge::instance(), d.data());
+
+    d->Command1->click();
+    QVERIFY(!d->TextSent->isHidden());
+    QVERIFY(!d->CommandHide->isHidden());
+    QCOMPARE(d->FrameTest->title(), QString("Emails have been sent to:"));
+    d->CommandHide->click();
+    QVERIFY(d->TextSent->isHidden());
+    QVERIFY(d->CommandHide->isHidden());
+    QCOMPARE(d->FrameTest->title(), QString("Test"));
+
+    help_seam::clear();
+    d->Command5->click();
+    QCOMPARE(help_seam::calls().size(), 1);
+    QCOMPARE(help_seam::calls()[0].topic, 5000);
+    QCOMPARE(help_seam::calls()[0].window, QString("proc1"));
+
+    // Closed and opened again: a fresh window.
+    d->CancelButton->click();
+    QVERIFY(waitUntil([&] { return d.isNull(); }));
+    m->Command5_Click();
+    QVERIFY(DialogMerge::instance());
+    QVERIFY(!DialogMerge::instance()->test_mode);
+}
+
+void TestMergeWeb::closeMainWindowDuringPass()
+{
+    const QString service = QStringLiteral("yahoo");
+    QVERIFY(prepare(service));
+    d->Option2->setValue(true);
+    whenTrue([&] { return postCount(service) >= 1; }, [&] {
+        f->close();
+        m = nullptr;
+    });
+    d->CommandStart->click();
+
+    QVERIFY(!m);
+    QVERIFY(!DialogMerge::isOpen());
+    QVERIFY(waitUntil([&] { return d.isNull(); }));
+    spin(300);
+    QCOMPARE(postCount(service), 1);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+}
+
+void TestMergeWeb::userDrivesMerge()
+{
+    if (!xAvailable())
+        QSKIP("no Xvfb/openbox here");
+    m->setGeometry(60, 40, 1100, 760);
+    if (m->TabStrip2->SelectedIndex() != 1)
+        m->TabStrip2->selectTab(1);
+    QVERIFY(navigateAndWait(m->WebBrowser1, kYahooInbox));
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    QVERIFY(xActivate(m));
+    // The focus in the cell editor, away from the page.
+    QVERIFY(xClick(m->TextEdit));
+
+    // Tools, then Mail Merge... by its access key: the compose tab opens with the window.
+    QAction *tools = nullptr;
+    for (QAction *a : m->menuBar()->actions())
+        if (a->text() == QLatin1String("&Tools"))
+            tools = a;
+    QVERIFY(tools && tools->menu());
+    QVERIFY(waitForDocument(m->WebBrowser3, [&] {
+        QVERIFY(xClick(m->menuBar(), m->menuBar()->actionGeometry(tools).center()));
+        QVERIFY(waitUntil([&] { return tools->menu()->isVisible(); }));
+        QVERIFY(xKey(Qt::Key_M));
+    }));
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
+    d = DialogMerge::instance();
+    QVERIFY(d);
+    QVERIFY(waitUntil([&] { return d->isVisible(); }));
+    xSettle(100);
+
+    // The main window in front does not cover the merge window.
+    QVERIFY(xActivate(m));
+    QVERIFY(m->isActiveWindow());
+    QVERIFY(d->frameGeometry().intersects(m->frameGeometry()));
+    QVERIFY(xClickAt(d->Command1->mapToGlobal(d->Command1->rect().center())));
+    QVERIFY(!d->TextSent->isHidden());
+    QCOMPARE(d->FrameTest->title(), QString("Emails have been sent to:"));
+    QVERIFY(xClick(d->CommandHide));
+    QVERIFY(d->TextSent->isHidden());
+
+    // Subject and body typed into the service's page.
+    const ComposeFormNames &n = ComposeFormFields(QStringLiteral("yahoo"));
+    const HtmlElement form = m->WebBrowser3->Document().Forms(n.form);
+    QVERIFY(xClickElement(m->WebBrowser3, form.elements(n.subject)));
+    QVERIFY(xType(QStringLiteral("Hi <<First>>")));
+    QVERIFY(xClickElement(m->WebBrowser3, form.elements(n.body)));
+    QVERIFY(xType(QStringLiteral("Dear <<Last>>")));
+    QTRY_COMPARE(value("yahoo", &ComposeFormNames::body), QString("Dear <<Last>>"));
+
+    // Test and Stop Test.
+    QVERIFY(xClick(d->Option2));
+    QVERIFY(d->Option2->isChecked());
+    QVERIFY(xClick(d->CommandTest));
+    QCOMPARE(value("yahoo", &ComposeFormNames::to), QString("ann@x.test"));
+    QCOMPARE(value("yahoo", &ComposeFormNames::subject), QString("Hi Ann"));
+    QVERIFY(xClick(d->CommandUndoTest));
+    QCOMPARE(value("yahoo", &ComposeFormNames::subject), QString("Hi <<First>>"));
+    QCOMPARE(postCount("yahoo"), 0);
+
+    // Start: one message per address, the form as it was afterwards.
+    QVERIFY(xClick(d->CommandStart));
+    QVERIFY(waitUntil([&] { return d->CommandStart->isEnabled(); }));
+    const QList<Sent> sent = sentMessages("yahoo");
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent[2].to, QString("dee@z.test"));
+    QCOMPARE(sent[2].subject, QString("Hi Dee"));
+    QCOMPARE(sent[2].body, QString("Dear Fox"));
+    QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent:  3"));
+    QCOMPARE(value("yahoo", &ComposeFormNames::subject), QString("Hi <<First>>"));
+
+    QVERIFY(xClick(d->Command5));
+    QCOMPARE(help_seam::calls().value(help_seam::calls().size() - 1).topic, 5000);
+
+    // Enter presses Close while no button has the focus.
+    QVERIFY(xClick(d->Option1));
+    QVERIFY(xKey(Qt::Key_Return));
+    QVERIFY(waitUntil([&] { return d.isNull(); }));
+}
+
+void TestMergeWeb::userStopsOrClosesDuringPass_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("Stop") << false;
+    QTest::newRow("Close") << true;
+}
+
+void TestMergeWeb::userStopsOrClosesDuringPass()
+{
+    QFETCH(bool, close);
+    if (!xAvailable())
+        QSKIP("no Xvfb/openbox here");
+    QVERIFY(prepare(QStringLiteral("hotmail")));
+    QVERIFY(xActivate(d));
+    QVERIFY(xClick(d->Option2));
+    QPushButton *target = close ? d->CancelButton : d->CommandStop;
+    bool clicked = false;
+    whenTrue([&] { return postCount("hotmail") >= 1; }, [&] { clicked = xClick(target); });
+    QVERIFY(xClick(d->CommandStart));
+    QVERIFY(waitUntil([&] { return clicked; }));
+    QVERIFY(waitUntil([&] { return close ? d.isNull() : d->CommandStart->isEnabled(); }));
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    QCOMPARE(postCount("hotmail"), 1);
+    QVERIFY(!m->doing_merge);
+    QCOMPARE(DialogMerge::isOpen(), !close);
+}
+
+QM_X11_WEB_TEST_MAIN(TestMergeWeb)
+#include "tst_merge_web.moc"
