@@ -2,9 +2,9 @@
 // settings file, then brings the main window forward or starts the program.
 
 #include "launcher/handover.h"
-#include "launcher/inifile.h"
 #include "launcher/startprogram.h"
 #include "launcher/x11window.h"
+#include "platform/inifile/inifile.h"
 
 #include <string>
 
@@ -13,12 +13,13 @@ namespace qm::launcher {
 // The hand-over, from the text the command line put into MailtoBuffer.
 void FormCreate(const std::string &mailtoBuffer)
 {
-    const std::string ini = SettingsFilePath();
-    WritePrivateProfileString("Settings", "mailto", HandoverText(mailtoBuffer), ini);
+    const std::string ini = inifile::ConfigFilePath("quillcfg.ini");
+    // Waits a bounded time for the main program's lock, then writes anyway.
+    inifile::WritePrivateProfileString("Settings", "mailto", HandoverText(mailtoBuffer), ini);
     if (ShowMainWindowMaximized())
         return;
     // The folder may hold any byte of the code page; the file system wants UTF-8.
-    const std::string mainDir = GetPrivateProfileString("Locations", "main dir", "", 256, ini);
+    const std::string mainDir = inifile::GetPrivateProfileString("Locations", "main dir", "", 256, ini);
     StartDetachedMaximized(AnsiToUtf8(mainDir) + "quillmain", "mailto");
 }
 

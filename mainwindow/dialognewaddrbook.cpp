@@ -68,8 +68,8 @@ void DialogNewAddrBook::OKButton_Click()
     }
     if (QFileInfo::exists(path)
         && MsgBox(this, QStringLiteral("An address book with this name already exists. Do you want to overwrite it?"),
-                  MsgButtons::YesNo, MsgIcon::Question, form_->APP_NAME)
-               == MsgAnswer::No)
+                  MsgButtons::YesNo, MsgIcon::Question, form_->APP_NAME, MsgAnswer::No)
+               != MsgAnswer::Yes)
         return;
     // The empty book replaces the file in one step; when it cannot be read the
     // file stays as it was (and opening it shows what it holds).

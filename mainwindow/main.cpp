@@ -6,6 +6,13 @@
 
 int main(int argc, char **argv)
 {
+    // The launcher finds the main window among the X11 windows: with an X
+    // display at hand the program runs on X11 (through XWayland in a Wayland
+    // session), unless the environment names another platform than Wayland.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!qgetenv("DISPLAY").isEmpty() && (platform.isEmpty() || platform.contains("wayland")))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmain"));

@@ -294,6 +294,8 @@ public:
     // The hidden file list: the listed folder's path and its file names.
     QString file1_path;
     QStringList file1_names;
+    // The message file last sent to the preview from the list ("" after a listing).
+    QString preview_file;
     Qt::SortOrder msg_sort_order = Qt::DescendingOrder;
     // ---- end area: savedmsgs ----
 

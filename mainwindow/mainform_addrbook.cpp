@@ -129,6 +129,10 @@ void MainForm::Open_CSV()
     if (!readAddressBook(path, &book))
         return; // stays cleared and hidden; nothing will be saved over the file
 
+    // A book without entries still gets one empty entry row, so the editor
+    // always has an entry to write into and never edits the column names.
+    if (book.cells.size() < 2)
+        book.cells.append(QStringList(book.cols));
     fillGridFromBook(MSFlexGrid1, book);                                 // 11, 12, 15
     first_col = book.firstCol;
     last_col = book.lastCol;
@@ -247,6 +251,9 @@ void MainForm::MSFlexGrid1_MouseDown(int, int, double, double y)
 
 void MainForm::TextEdit_Change()
 {
+    // Row 0 holds the column names: the editor never writes there.
+    if (MSFlexGrid1->Row() < 1)
+        return;
     step([&] { MSFlexGrid1->setText(editorCellText(TextEdit->Text())); });
 }
 
@@ -324,7 +331,7 @@ void MainForm::DeleteSelectedAddresses()
         return;
     if (last != first
         && MsgBox(this, QStringLiteral("Delete the selected addresses?"), MsgButtons::YesNo, MsgIcon::Question,
-                  APP_NAME)
+                  APP_NAME, MsgAnswer::Yes)
                == MsgAnswer::No)
         return;
     try {

@@ -2,6 +2,7 @@
 
 #include "platform/controls.h"
 #include "platform/doevents.h"
+#include "platform/profile.h"
 #include "platform/timer.h"
 #include "platform/webbrowser.h"
 
@@ -12,12 +13,17 @@ void MainForm::ProcessPendingMailto()
     if (mailto_retry)
         return;
     const QString S = QStringLiteral("Settings");
-    mailto_text = GetIni(S, QStringLiteral("mailto"), QString());
-    if (mailto_text.isEmpty())
-        return;
-    SetIni(S, QStringLiteral("bug"), QStringLiteral("7777"));
-    SetIni(S, QStringLiteral("mailto"), QString());
-    SetIni(S, QStringLiteral("bug"), QStringLiteral("7788"));
+    {
+        // Taking the text and emptying the key is one step for the launcher:
+        // a hand-over it writes meanwhile waits and is not emptied unread.
+        const ProfileLock lock(ini_file);
+        mailto_text = GetIni(S, QStringLiteral("mailto"), QString());
+        if (mailto_text.isEmpty())
+            return;
+        SetIni(S, QStringLiteral("bug"), QStringLiteral("7777"));
+        SetIni(S, QStringLiteral("mailto"), QString());
+        SetIni(S, QStringLiteral("bug"), QStringLiteral("7788"));
+    }
     DoEvents();
     if (started_for_mailto) {
         // The fill waits for the compose page that the tab switch loads.

@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -151,6 +152,25 @@ QTreeWidgetItem *selectedMessage(const QTreeWidget *list)
 bool isReadOnly(const QString &path)
 {
     return !(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+}
+
+// A message file the commands may act on: an ordinary file, not a link.
+bool isMessageFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+}
+
+// Shows the message in the preview, unless the preview shows it already or
+// is loading it.
+void previewMessage(MainForm *f, const QTreeWidgetItem *item)
+{
+    const QString path = f->file1_path + u'/' + item->text(MsgColFile);
+    const bool shown = f->preview_file == path
+        && (f->WebBrowser2->Busy() || QUrl(f->WebBrowser2->LocationURL()).toLocalFile() == path);
+    if (!shown)
+        f->WebBrowser2->Navigate(path);
+    f->preview_file = path;
 }
 
 } // namespace
@@ -281,7 +301,7 @@ void MainForm::ComboFolders2_Click()
     file1_path = folder.isEmpty() ? QString() : FolderPath(main_dir, folder);
     file1_names = file1_path.isEmpty()
         ? QStringList()
-        : QDir(file1_path).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+        : QDir(file1_path).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
 
     ListMsg->clear();
     const bool sent = IsSentFolder(folder);
@@ -297,6 +317,7 @@ void MainForm::ComboFolders2_Click()
     FillMessageList(ListMsg, file1_names);
 
     WebBrowser2->Navigate(main_dir + QLatin1String(kBlankPreview));
+    preview_file.clear();
     ListMsg->setCurrentItem(nullptr);
     ListMsg->clearSelection();
     for (QPushButton *b : {CommandReplyText, CommandReplyNoText, CommandForward, CommandSendAgain, CommandDelete,
@@ -335,7 +356,7 @@ void MainForm::RemoveFolder_Click()
 void MainForm::ListMsg_ItemClick(QTreeWidgetItem *)
 {
     if (QTreeWidgetItem *item = selectedMessage(ListMsg))
-        WebBrowser2->Navigate(file1_path + u'/' + item->text(MsgColFile));
+        previewMessage(this, item);
     for (QPushButton *b : {CommandReplyText, CommandReplyNoText, CommandForward, CommandSendAgain, CommandDelete})
         b->setEnabled(true);
     CommandMove->setEnabled(CommandSendAgain->isHidden());
@@ -368,6 +389,13 @@ void MainForm::SavedMsgs_Init()
     ComboFolders2->setAcceptDrops(true);
     ComboFolders2->viewport()->setAcceptDrops(true);
     ComboFolders2->viewport()->installEventFilter(filter);
+    // The preview follows the selected message however the selection moves
+    // (arrow keys, a click, code), so the commands act on what is shown.
+    connect(ListMsg, &QTreeWidget::itemSelectionChanged, this, [this] {
+        QTreeWidgetItem *item = selectedMessage(ListMsg);
+        if (item && file1_path + u'/' + item->text(MsgColFile) != preview_file)
+            ListMsg_ItemClick(item);
+    });
 }
 
 void MainForm::ListMsg_OLEStartDrag()
@@ -410,6 +438,8 @@ namespace {
 void removeFromList(MainForm *f, QTreeWidgetItem *item)
 {
     const int i = f->ListMsg->indexOfTopLevelItem(item) + 1;
+    // The list would select a neighbour of its own choosing on the way.
+    const QSignalBlocker quiet(f->ListMsg);
     delete f->ListMsg->takeTopLevelItem(i - 1);
     const int count = f->ListMsg->topLevelItemCount();
     if (count == 0) {
@@ -421,7 +451,8 @@ void removeFromList(MainForm *f, QTreeWidgetItem *item)
     QTreeWidgetItem *next = f->ListMsg->topLevelItem(i < count ? i - 1 : i - 2);
     f->ListMsg->setCurrentItem(next);
     next->setSelected(true);
-    f->WebBrowser2->Navigate(f->file1_path + u'/' + next->text(MsgColFile));
+    f->preview_file.clear();
+    previewMessage(f, next);
     f->ListMsg->setFocus();
 }
 
@@ -447,7 +478,7 @@ void MainForm::CommandMove_Click()
         const QString destination = FolderPath(main_dir, target) + u'/' + name;
         const QFileInfo there(destination);
         // QFile::rename never replaces an existing file.
-        moved = !there.exists() && !there.isSymLink() && QFileInfo(source).isFile()
+        moved = !there.exists() && !there.isSymLink() && isMessageFile(source)
             && QFile::rename(source, destination);
     }
     if (!moved) {
@@ -464,7 +495,7 @@ void MainForm::CommandDelete_Click()
     if (!item || file1_path.isEmpty())
         return;
     const QString path = file1_path + u'/' + item->text(MsgColFile);
-    if (!QFileInfo(path).isFile() || isReadOnly(path) || !QFile::remove(path))
+    if (!isMessageFile(path) || isReadOnly(path) || !QFile::remove(path))
         return;
     removeFromList(this, item);
 }

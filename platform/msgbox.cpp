@@ -63,9 +63,21 @@ MsgAnswer answerOf(int button, MsgButtons b)
     return MsgAnswer::Cancel;
 }
 
+QMessageBox::StandardButton qtButton(MsgAnswer a)
+{
+    switch (a) {
+    case MsgAnswer::Yes: return QMessageBox::Yes;
+    case MsgAnswer::No: return QMessageBox::No;
+    case MsgAnswer::Cancel: return QMessageBox::Cancel;
+    case MsgAnswer::OK: break;
+    }
+    return QMessageBox::Ok;
+}
+
 } // namespace
 
-MsgAnswer MsgBox(QWidget *parent, const QString &text, MsgButtons b, MsgIcon icon, const QString &title)
+MsgAnswer MsgBox(QWidget *parent, const QString &text, MsgButtons b, MsgIcon icon, const QString &title,
+                 std::optional<MsgAnswer> defaultAnswer)
 {
     Seam &s = seam();
     if (msgbox_seam::active()) {
@@ -81,7 +93,10 @@ MsgAnswer MsgBox(QWidget *parent, const QString &text, MsgButtons b, MsgIcon ico
     const QList<QMessageBox::StandardButton> buttons = qtButtons(b);
     for (QMessageBox::StandardButton sb : buttons)
         box.addButton(sb);
-    box.setDefaultButton(buttons.first());
+    QMessageBox::StandardButton byDefault = buttons.first();
+    if (defaultAnswer && buttons.contains(qtButton(*defaultAnswer)))
+        byDefault = qtButton(*defaultAnswer);
+    box.setDefaultButton(byDefault);
     if (b == MsgButtons::YesNo)
         box.setEscapeButton(QMessageBox::No);
     return answerOf(box.exec(), b);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QWidget;
 
 namespace qm {
@@ -12,10 +14,12 @@ enum class MsgButtons { OK, YesNo, YesNoCancel, OKCancel };
 enum class MsgIcon { None, Info, Question, Warning, Critical };
 enum class MsgAnswer { OK, Yes, No, Cancel };
 
-// Modal message box; the first button is the default. The title defaults to
-// the application's display name. The text is shown as plain text.
+// Modal message box. The default button (the one Enter presses) is the one of
+// defaultAnswer when the box has it, else the first button. The title defaults
+// to the application's display name. The text is shown as plain text.
 MsgAnswer MsgBox(QWidget *parent, const QString &text, MsgButtons b = MsgButtons::OK,
-                 MsgIcon icon = MsgIcon::None, const QString &title = QString());
+                 MsgIcon icon = MsgIcon::None, const QString &title = QString(),
+                 std::optional<MsgAnswer> defaultAnswer = std::nullopt);
 
 // For tests: while answers are queued, or after setAutoAnswer(), MsgBox()
 // shows nothing and returns the next queued answer (else the automatic one).

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "platform/inifile/inifile.h"
+
 #include <QString>
-#include <QStringList>
 
 namespace qm {
 
-// Profile (INI) files read and written line by line, the way the old system
-// profile functions do it: names matched ignoring case, unrelated lines kept
-// as they are, text in the program's code page. Deliberately not QSettings.
+// Profile (INI) files read and written the way the old system profile
+// functions do it: names matched ignoring case, unrelated lines kept as they
+// are, text in the program's code page. Deliberately not QSettings. The rules
+// and the lock are those of platform/inifile, which the launcher shares.
 
 // A bare file name lives in $XDG_CONFIG_HOME (default ~/.config); a name
 // holding "/" is used as it is.
@@ -19,18 +21,26 @@ QString profileFilePath(const QString &fileName);
 QString GetPrivateProfileString(const QString &sec, const QString &key, const QString &def,
                                 const QString &fileName, int size = 299);
 
-// Stores value under key in section sec: the first existing key line is
-// rewritten in place, a new key goes after the last line of its section, a new
-// section at the end of the file; the file and its folder are created when
-// missing. A value is cut at its first CR, LF or NUL. Lines are written with
-// CR LF through a temporary file. False when nothing could be written (the
+// Stores value under key in section sec, under the settings lock: the first
+// existing key line is rewritten in place, a new key goes after the last line
+// of its section, a new section at the end of the file; the file and its
+// folder are created when missing; a value equal to the stored one leaves the
+// file untouched. A value is cut at its first CR, LF or NUL. The file is
+// replaced through a temporary file. False when nothing could be written (the
 // file stays as it was) or when a name is unusable.
 bool WritePrivateProfileString(const QString &sec, const QString &key, const QString &value,
                                const QString &fileName);
 
-// The same rules on the lines of a file held in memory.
-QString profileLookup(const QStringList &lines, const QString &sec, const QString &key,
-                      const QString &def, int size = 299);
-bool profileUpdate(QStringList *lines, const QString &sec, const QString &key, const QString &value);
+// Holds the settings file's lock across a read-change-write made of several
+// calls (the calls inside take it again at once).
+class ProfileLock
+{
+public:
+    explicit ProfileLock(const QString &fileName);
+    bool locked() const { return m_lock.locked(); }
+
+private:
+    inifile::SettingsLock m_lock;
+};
 
 } // namespace qm

@@ -67,6 +67,22 @@ bool readTextLines(const QString &path, QStringList *lines)
     return true;
 }
 
+bool isWideText(QByteArrayView bytes)
+{
+    // FF FE also starts the UTF-32 little-endian mark; its big-endian mark
+    // starts with NULs.
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0');
+}
+
+bool readSingleByteTextLines(const QString &path, QStringList *lines)
+{
+    QByteArray bytes;
+    if (!readBytes(path, &bytes) || isWideText(bytes))
+        return false;
+    *lines = splitTextLines(fromAnsi(bytes));
+    return true;
+}
+
 bool writeTextLines(const QString &path, const QStringList &lines)
 {
     QByteArray bytes;

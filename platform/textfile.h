@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,12 @@ QStringList splitTextLines(const QString &text);
 
 // The whole file decoded, line ends untouched.
 bool readTextFile(const QString &path, QString *text);
+
+// True for bytes that cannot be single-byte text: a UTF-16 or UTF-32
+// byte-order mark at the start, or a NUL byte anywhere.
+bool isWideText(QByteArrayView bytes);
+// readTextLines, but false also for such a file.
+bool readSingleByteTextLines(const QString &path, QStringList *lines);
 
 // Each line followed by CR LF, written atomically.
 bool writeTextLines(const QString &path, const QStringList &lines);

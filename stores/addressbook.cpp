@@ -243,7 +243,7 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp
 bool readAddressBook(const QString &path, AddressBookData *book, LineUp how)
 {
     QStringList lines;
-    if (!readTextLines(path, &lines) || lines.isEmpty())
+    if (!readSingleByteTextLines(path, &lines) || lines.isEmpty())
         return false;
     *book = parseAddressBook(lines, bookKind(path), how);
     return true;

@@ -55,8 +55,9 @@ enum class LineUp { Book, Import };
 [[nodiscard]] AddressBookData parseAddressBook(const QStringList &lines, BookKind kind,
                                                LineUp how = LineUp::Book);
 
-// Reads and parses the file at path. False when it cannot be read or holds no
-// line; *book is then left untouched.
+// Reads and parses the file at path. False when it cannot be read, is not
+// single-byte text (UTF-16 or UTF-32, NUL bytes) or holds no line; *book is
+// then left untouched.
 bool readAddressBook(const QString &path, AddressBookData *book, LineUp how = LineUp::Book);
 
 // Column positions after column `from` is moved to position `to`.

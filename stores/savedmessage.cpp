@@ -23,9 +23,17 @@ constexpr int kMaxCounter = 10000;
 const QString kExt = QStringLiteral(".htm");
 const QString kJoin = QStringLiteral("&&");
 
+// More than max characters: the first max and "...". A character outside the
+// basic plane counts as one and is never split.
 QString cutWithDots(const QString &s, int max)
 {
-    return s.size() > max ? s.left(max) + QStringLiteral("...") : s;
+    qsizetype i = 0;
+    for (int chars = 0; i < s.size(); ++chars) {
+        if (chars == max)
+            return s.left(i) + QStringLiteral("...");
+        i += s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate() ? 2 : 1;
+    }
+    return s;
 }
 
 int utf8Size(QStringView s)

@@ -41,9 +41,10 @@ struct SavedMessage
 
 // ---- file name ----
 
-// Subject longer than 60 characters: its first 60 and "...".
+// Subject longer than 60 characters: its first 60 and "...". Characters are
+// code points: a pair of surrogates is one and stays whole.
 QString CutSubjectForName(const QString &subject);
-// Recipient longer than 20 characters: its first 20 and "...".
+// Recipient longer than 20 characters: its first 20 and "...", as above.
 QString CutRecipientForName(const QString &to);
 // Every ":" to "^", then every "/" to "#".
 QString EscapeDateForName(const QString &date);

@@ -2,6 +2,7 @@
 // cell editor and its keys, header sorting, deleting entries, new books and
 // the address palette.
 #include "support/mainformfixture.h"
+#include "support/msgboxkeys.h"
 #include "support/webtestmain.h"
 
 #include "mainwindow/dialognewaddrbook.h"
@@ -61,6 +62,8 @@ private slots:
     void cancelledOpenDialog();
     void editorWritesTheCell_data();
     void editorWritesTheCell();
+    void typingIntoBookWithoutEntries_data();
+    void typingIntoBookWithoutEntries();
     void editorLabelAndColour();
     void editorKeys();
     void shiftTab();
@@ -70,6 +73,8 @@ private slots:
     void newBook_data();
     void newBook();
     void newBookDialogButtons();
+    void questionsTakeTheirDefault_data();
+    void questionsTakeTheirDefault();
     void palette();
     void paletteFollowsOpenedBook();
 
@@ -274,6 +279,57 @@ void TestAddrBookGui::editorWritesTheCell()
     m->TextEdit->setText(text);
     QCOMPARE(g->TextMatrix(3, 2), cell);
     QCOMPARE(m->TextEdit->Text(), text); // the editor keeps what it holds
+}
+
+void TestAddrBookGui::typingIntoBookWithoutEntries_data()
+{
+    QTest::addColumn<QString>("book"); // "new": from blank.dat; else the file's content
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("saved");
+    const QByteArray blank = "\"First Name\",\"Last Name\",\"Email\",\"\"\r\n";
+    QTest::newRow("new book") << "new" << "Ann" << blank + "\"Ann\",\"\",\"\",\"\"\r\n";
+    QTest::newRow("header-only file") << "Name,Email,\r\n" << "Bo"
+                                      << QByteArray("\"Name\",\"Email\",\"\"\r\n\"Bo\",\"\",\"\"\r\n");
+    // Emptying the cell once emptied the header's first cell, and with it
+    // every later save.
+    QTest::newRow("header-only file, cell emptied") << "Name,Email,\r\n" << ""
+                                                    << QByteArray("\"Name\",\"Email\",\"\"\r\n\"\",\"\",\"\"\r\n");
+}
+
+// Keys typed into the editor of a book without entries go into an entry row.
+void TestAddrBookGui::typingIntoBookWithoutEntries()
+{
+    QFETCH(QString, book);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    QString path;
+    if (book == u"new") {
+        path = f->progDir() + QStringLiteral("addrbooks/fresh%1.csv").arg(++books);
+        DialogNewAddrBook dialog(m);
+        dialog.show();
+        dialog.Text1->setText(QFileInfo(path).fileName());
+        dialog.OKButton->click();
+        QCOMPARE(m->open_address_book, path);
+    } else {
+        path = openBook(book.toLatin1());
+    }
+    const QStringList header = g->cells().first();
+    QCOMPARE(g->Rows(), 2);
+    QCOMPARE(g->Row(), 1);
+
+    // The user clicks the first entry cell and types.
+    QVERIFY(QTest::qWaitForWindowExposed(m));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 0)).center());
+    QTRY_VERIFY(m->TextEdit->hasFocus());
+    QTest::keyClicks(m->TextEdit, QStringLiteral("xyz"));
+    QTest::keyClick(m->TextEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m->TextEdit, Qt::Key_Backspace);
+    QTest::keyClicks(m->TextEdit, typed);
+    QCOMPARE(g->cells().first(), header);
+    QCOMPARE(g->TextMatrix(1, 0), typed);
+
+    openBook(kFiveEntries); // a save point
+    QCOMPARE(readFile(path), saved);
 }
 
 void TestAddrBookGui::editorLabelAndColour()
@@ -565,6 +621,57 @@ void TestAddrBookGui::newBookDialogButtons()
     m->FileNewProject_Click();
     QVERIFY(shown);
     QVERIFY(readFile(opened).contains("\"Before new\""));
+}
+
+void TestAddrBookGui::questionsTakeTheirDefault_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("defaultButton");
+    QTest::addColumn<bool>("done"); // the book overwritten, the block deleted
+    QTest::newRow("overwrite: Enter keeps the book") << "overwrite" << int(Qt::Key_Return) << "No" << false;
+    QTest::newRow("overwrite: Escape keeps the book") << "overwrite" << int(Qt::Key_Escape) << "No" << false;
+    QTest::newRow("delete: Enter deletes the block") << "delete" << int(Qt::Key_Return) << "Yes" << true;
+    QTest::newRow("delete: Escape keeps the block") << "delete" << int(Qt::Key_Escape) << "Yes" << false;
+}
+
+// The real message box, answered with a key.
+void TestAddrBookGui::questionsTakeTheirDefault()
+{
+    QFETCH(QString, question);
+    QFETCH(int, key);
+    QFETCH(QString, defaultButton);
+    QFETCH(bool, done);
+    msgbox_seam::clear();
+    test::MessageBoxSeen seen;
+    const QString opened = openBook(kFiveEntries);
+
+    if (question == u"overwrite") {
+        const QString path = f->progDir() + QStringLiteral("addrbooks/kept.csv");
+        const QByteArray old = "\"Name\",\"Email\",\"\"\r\n\"Old\",\"o@x.org\",\"\"\r\n";
+        writeFile(path, old);
+        DialogNewAddrBook dialog(m);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.Text1->setText(QStringLiteral("kept"));
+        test::pressOnNextMessageBox(Qt::Key(key), &seen);
+        QTest::keyClick(dialog.Text1, Qt::Key_Return); // OK is the dialog's default button
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, QStringLiteral("An address book with this name already exists. Do you want to overwrite it?"));
+        QCOMPARE(dialog.isVisible(), !done);
+        QCOMPARE(readFile(path) == old, !done);
+        QCOMPARE(m->open_address_book, done ? path : opened);
+    } else {
+        g->setRow(2);
+        g->setRowSel(4);
+        test::pressOnNextMessageBox(Qt::Key(key), &seen);
+        m->menuItem(QStringLiteral("deleteadd"))->trigger();
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, QStringLiteral("Delete the selected addresses?"));
+        QCOMPARE(column(0), done ? QStringList({"Ann", "Eve"}) : QStringList({"Ann", "bo", "Cy", "Dora", "Eve"}));
+    }
+    QCOMPARE(seen.defaultButton, defaultButton);
+    msgbox_seam::setAutoAnswer(MsgAnswer::OK);
 }
 
 void TestAddrBookGui::palette()

@@ -1,6 +1,8 @@
 // The mailto launcher, run as the built program: what it stores in the
 // settings file, how it starts the main program, and, under Xvfb, how it
 // finds and shows a running main window.
+#include "platform/inifile/inifile.h"
+
 #include <QtTest>
 #include <QApplication>
 #include <QWidget>
@@ -8,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -157,6 +160,8 @@ private slots:
     void handover();
     void existingFile_data();
     void existingFile();
+    void waitsForTheLock_data();
+    void waitsForTheLock();
     void startsMainProgram_data();
     void startsMainProgram();
     void windowSearch_data();
@@ -299,7 +304,48 @@ void TestLauncher::existingFile()
     QCOMPARE(runLauncher({"mailto:ann"}, launcherEnvironment()), 0);
     QCOMPARE(readBytes(settingsPath()), after);
     QCOMPARE(QFile::permissions(settingsPath()) & notUser, mode);
-    QCOMPARE(QDir(m_config).entryList(QDir::Files), QStringList{"quillcfg.ini"});
+    // No temporary file is left; the lock file stays for the next writer.
+    QCOMPARE(QDir(m_config).entryList(QDir::Files), QStringList({"quillcfg.ini", "quillcfg.ini.lock"}));
+}
+
+void TestLauncher::waitsForTheLock_data()
+{
+    QTest::addColumn<int>("heldMs"); // -1: longer than the launcher waits
+    QTest::newRow("released after 600 ms: written after it") << 600;
+    QTest::newRow("held on: written anyway after the wait") << -1;
+}
+
+// The main program holds the settings lock: the launcher waits for it, but not
+// for ever.
+void TestLauncher::waitsForTheLock()
+{
+    QFETCH(int, heldMs);
+    const QByteArray before = "[Settings]\r\nmailto=\r\nbug=5\r\n";
+    QVERIFY(writeBytes(settingsPath(), before));
+    auto lock = std::make_unique<qm::inifile::SettingsLock>(QFile::encodeName(settingsPath()).toStdString());
+    QVERIFY(lock->locked());
+
+    QProcess p;
+    p.setProcessEnvironment(launcherEnvironment());
+    QElapsedTimer t;
+    t.start();
+    p.start(launcherPath(), {"mailto:ann"});
+    QVERIFY(p.waitForStarted(10000));
+    if (heldMs > 0) {
+        QTest::qWait(heldMs - 200);
+        QCOMPARE(readBytes(settingsPath()), before); // still waiting
+        QTest::qWait(200);
+        lock.reset();
+    }
+    QVERIFY(p.waitForFinished(15000));
+    const qint64 took = t.elapsed();
+    QCOMPARE(readBytes(settingsPath()), QByteArray("[Settings]\r\nmailto=ann\r\nbug=5\r\n"));
+    if (heldMs > 0) {
+        QVERIFY2(took >= heldMs, qPrintable(QString::number(took)));
+    } else {
+        QVERIFY2(took >= qm::inifile::kLockWaitMs, qPrintable(QString::number(took)));
+        QVERIFY2(took < qm::inifile::kLockWaitMs + 5000, qPrintable(QString::number(took)));
+    }
 }
 
 void TestLauncher::startsMainProgram_data()

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -256,7 +257,9 @@ private slots:
     void startedForMailtoWaitsForComposePage();
     void insertionReplayRunsBeforeMailtoFill();
     void replayedInsertionThatDefersStaysPending();
+    void handOversDuringWaitingFillAreKept();
 
+    void endToEndMainProgramRunning_data();
     void endToEndMainProgramRunning();
     void endToEndLauncherStartsMainProgram();
 };
@@ -375,8 +378,60 @@ void TestMailto::replayedInsertionThatDefersStaysPending()
     QCOMPARE(m->to_retry_which, 1);
 }
 
+// The launcher runs again and again while a compose fill waits for its form
+// (the fill rewrites its progress marker at every pass): every hand-over is
+// in the file when the launcher ends, none is put back to an older value.
+void TestMailto::handOversDuringWaitingFillAreKept()
+{
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose-noform"),
+                                    FixtureResponse::html("<html><body>no compose form</body></html>"));
+    MainFormFixture f;
+    qm::MainForm *m = startOnComposePage(f, false);
+    QVERIFY(m);
+    QVERIFY(qm::test::navigateAndWait(m->WebBrowser3, QStringLiteral("http://mail.yahoo.test/ym/compose-noform")));
+
+    const int kRuns = 200;
+    int runs = 0;
+    QString written;
+    QStringList lost;
+    QProcess launcher;
+    launcher.setProcessEnvironment(launcherEnvWithoutDisplay());
+    const auto next = [&] {
+        if (runs == kRuns) {
+            m->CommandCancelWait_Click();
+            return;
+        }
+        ++runs;
+        written = QStringLiteral("run%1@example.test").arg(runs);
+        launcher.start(binDir() + QStringLiteral("/quillstart"), {QStringLiteral("mailto:") + written});
+    };
+    connect(&launcher, &QProcess::finished, this, [&] {
+        const QString back = valueOf(f, "mailto");
+        if (back != written)
+            lost << written + QStringLiteral(" read back as ") + back;
+        next();
+    });
+    // The fill runs until the last launcher run has ended and cancels it.
+    QTimer::singleShot(50, this, next);
+    m->mailto_text = QStringLiteral("first@example.test");
+    m->ReplyOrForward(5);
+    QCOMPARE(runs, kRuns);
+    QVERIFY(launcher.state() == QProcess::NotRunning);
+    QCOMPARE(valueOf(f, "bug"), QStringLiteral("5")); // it was waiting all along
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
+}
+
+void TestMailto::endToEndMainProgramRunning_data()
+{
+    QTest::addColumn<QString>("session");
+    QTest::newRow("X11 session") << "x11";
+    // Qt would pick Wayland there, where the launcher cannot see the window.
+    QTest::newRow("Wayland session with an X display") << "wayland";
+}
+
 void TestMailto::endToEndMainProgramRunning()
 {
+    QFETCH(QString, session);
     XSession x;
     if (!x.start())
         QSKIP("no Xvfb/openbox here");
@@ -384,9 +439,15 @@ void TestMailto::endToEndMainProgramRunning()
                                     FixtureResponse::html(kReportingCompose));
     FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
     MainProgramSetup setup(x.display);
+    QProcessEnvironment mainEnv = setup.env;
+    if (session == u"wayland") {
+        mainEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        mainEnv.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        mainEnv.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    }
 
     QProcess main;
-    main.setProcessEnvironment(setup.env);
+    main.setProcessEnvironment(mainEnv);
     main.start(setup.files.progDir() + QStringLiteral("quillmain"), {});
     QVERIFY(main.waitForStarted(10000));
     // Running: the compose page has been preloaded and reports its fields.

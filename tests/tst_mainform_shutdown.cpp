@@ -2,6 +2,7 @@
 #include "support/webtestmain.h"
 
 #include "platform/controls.h"
+#include "platform/flexgrid.h"
 #include "platform/helpviewer.h"
 #include "platform/textfile.h"
 #include "platform/twips.h"
@@ -23,6 +24,8 @@ private slots:
     void settingsWrittenBack();
     void spamKeywordFileRoundTrip_data();
     void spamKeywordFileRoundTrip();
+    void bookThatIsNotSingleByteText_data();
+    void bookThatIsNotSingleByteText();
     void companionProgramStartedWithoutArguments();
     void noWindowOutlivesTheMainWindow();
 };
@@ -106,6 +109,54 @@ void TestMainFormShutdown::spamKeywordFileRoundTrip()
     f.close();
     QVERIFY(keys.open(QIODevice::ReadOnly));
     QCOMPARE(keys.readAll(), written);
+}
+
+void TestMainFormShutdown::bookThatIsNotSingleByteText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("read");
+    const QString text = QStringLiteral("\"First\",\"Email\",\"\"\r\n\"J\u00f6rg\",\"j@x.org\",\"\"\r\n");
+    const auto utf16 = [&](bool le) {
+        QByteArray b = le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            b += le ? lo : hi;
+            b += le ? hi : lo;
+        }
+        return b;
+    };
+    QByteArray utf32("\xFF\xFE\0\0", 4);
+    for (QChar c : text)
+        utf32 += char(c.unicode()) + QByteArray(1, char(c.unicode() >> 8)) + QByteArray(2, '\0');
+    QTest::newRow("UTF-16 little-endian") << utf16(true) << false;
+    QTest::newRow("UTF-16 big-endian") << utf16(false) << false;
+    QTest::newRow("UTF-32") << utf32 << false;
+    QTest::newRow("NUL bytes, no mark") << utf16(true).mid(2) << false;
+    QTest::newRow("UTF-8 round-trips") << text.toUtf8() << true;
+}
+
+// The last book opened at start-up and saved at shut-down, nothing edited.
+void TestMainFormShutdown::bookThatIsNotSingleByteText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, read);
+    MainFormFixture f;
+    const QString path = f.progDir() + QStringLiteral("addrbooks/wide.csv");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    f.setSetting(QStringLiteral("lastaddressbk"), path);
+    qm::MainForm *m = f.start();
+    QCOMPARE(m->open_address_book, path);
+    QCOMPARE(m->MSFlexGrid1->isHidden(), !read);
+    f.close();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QCOMPARE(f.iniValue("Settings", "lastaddressbk"), path);
 }
 
 void TestMainFormShutdown::companionProgramStartedWithoutArguments()

@@ -2,11 +2,14 @@
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/twips.h"
+#include "support/msgboxkeys.h"
 
 #include <QButtonGroup>
 #include <QtTest>
 
 using namespace qm;
+
+Q_DECLARE_METATYPE(std::optional<qm::MsgAnswer>)
 
 class TestPlatformControls : public QObject
 {
@@ -28,6 +31,8 @@ private slots:
     void twipsConversion();
     void twipsGeometry();
     void msgBoxSeam();
+    void msgBoxDefaultButton_data();
+    void msgBoxDefaultButton();
     void fileDialogSeam();
 };
 
@@ -316,6 +321,42 @@ void TestPlatformControls::msgBoxSeam()
     msgbox_seam::clear();
     QVERIFY(!msgbox_seam::active());
     QVERIFY(msgbox_seam::shownTexts().isEmpty());
+}
+
+void TestPlatformControls::msgBoxDefaultButton_data()
+{
+    QTest::addColumn<MsgButtons>("buttons");
+    QTest::addColumn<std::optional<MsgAnswer>>("defaultAnswer");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<MsgAnswer>("answer");
+    const std::optional<MsgAnswer> none;
+    QTest::newRow("Yes/No, no default named: Enter gives Yes")
+        << MsgButtons::YesNo << none << int(Qt::Key_Return) << MsgAnswer::Yes;
+    QTest::newRow("Yes/No, No the default: Enter gives No")
+        << MsgButtons::YesNo << std::optional(MsgAnswer::No) << int(Qt::Key_Return) << MsgAnswer::No;
+    QTest::newRow("Yes/No, Yes the default: Enter gives Yes")
+        << MsgButtons::YesNo << std::optional(MsgAnswer::Yes) << int(Qt::Key_Enter) << MsgAnswer::Yes;
+    QTest::newRow("Yes/No, Yes the default: Escape gives No")
+        << MsgButtons::YesNo << std::optional(MsgAnswer::Yes) << int(Qt::Key_Escape) << MsgAnswer::No;
+    QTest::newRow("Yes/No/Cancel, Cancel the default: Enter gives Cancel")
+        << MsgButtons::YesNoCancel << std::optional(MsgAnswer::Cancel) << int(Qt::Key_Return) << MsgAnswer::Cancel;
+    QTest::newRow("a default the box lacks: the first button")
+        << MsgButtons::OK << std::optional(MsgAnswer::No) << int(Qt::Key_Return) << MsgAnswer::OK;
+}
+
+// The real box, answered by a key press.
+void TestPlatformControls::msgBoxDefaultButton()
+{
+    QFETCH(MsgButtons, buttons);
+    QFETCH(std::optional<MsgAnswer>, defaultAnswer);
+    QFETCH(int, key);
+    QFETCH(MsgAnswer, answer);
+    msgbox_seam::clear();
+    test::MessageBoxSeen seen;
+    test::pressOnNextMessageBox(Qt::Key(key), &seen);
+    QCOMPARE(MsgBox(nullptr, "Sure?", buttons, MsgIcon::Question, "Quillmate", defaultAnswer), answer);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.text, QString("Sure?"));
 }
 
 void TestPlatformControls::fileDialogSeam()

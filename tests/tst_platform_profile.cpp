@@ -2,6 +2,11 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace qm;
 
 namespace {
@@ -35,6 +40,8 @@ private slots:
     void writeCreatesFolder();
     void lineBreakCannotAddKey();
     void failedWriteKeepsFile();
+    void equalValueLeavesFileAlone();
+    void lockNestsAndIsShared();
     void configDir();
 
 private:
@@ -123,9 +130,9 @@ void TestPlatformProfile::write_data()
     QTest::newRow("new key in last section") << QByteArray("[A]\r\nx=1\r\n") << "a" << "y" << "2"
                                              << QByteArray("[A]\r\nx=1\r\ny=2\r\n");
     QTest::newRow("new section at end") << QByteArray("[A]\r\nx=1\r\n") << "Settings" << "bug" << "7"
-                                        << QByteArray("[A]\r\nx=1\r\n\r\n[Settings]\r\nbug=7\r\n");
-    QTest::newRow("LF file written with CR LF") << QByteArray("[A]\nx=1\ny=2") << "A" << "x" << "5"
-                                                << QByteArray("[A]\r\nx=5\r\ny=2\r\n");
+                                        << QByteArray("[A]\r\nx=1\r\n[Settings]\r\nbug=7\r\n");
+    QTest::newRow("other lines keep their line ends") << QByteArray("[A]\nx=1\ny=2") << "A" << "x" << "5"
+                                                      << QByteArray("[A]\nx=5\ny=2");
     QTest::newRow("value cut at line break") << QByteArray("[S]\r\n") << "S" << "mailto" << "a@b\r\nbug=1"
                                              << QByteArray("[S]\r\nmailto=a@b\r\n");
     QTest::newRow("value cut at lone LF") << QByteArray() << "S" << "k" << "a\nb" << QByteArray("[S]\r\nk=a\r\n");
@@ -174,6 +181,59 @@ void TestPlatformProfile::failedWriteKeepsFile()
     QVERIFY(QDir(dir_.path()).mkpath("taken.ini"));
     QVERIFY(!WritePrivateProfileString("S", "k", "v", dir_.filePath("taken.ini")));
     QVERIFY(QFileInfo(dir_.filePath("taken.ini")).isDir());
+}
+
+namespace {
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+} // namespace
+
+// A write that changes nothing does not replace the file, so it cannot undo
+// what another program wrote in the meantime.
+void TestPlatformProfile::equalValueLeavesFileAlone()
+{
+    writeAll(path_, "[Settings]\nbug=5\n");
+    const ino_t before = inodeOf(path_);
+    QVERIFY(before != 0);
+    QVERIFY(WritePrivateProfileString("settings", "BUG", "5", path_));
+    QCOMPARE(inodeOf(path_), before);
+    QCOMPARE(readAll(path_), QByteArray("[Settings]\nbug=5\n"));
+    QVERIFY(WritePrivateProfileString("Settings", "bug", "6", path_));
+    QVERIFY(inodeOf(path_) != before);
+    QCOMPARE(readAll(path_), QByteArray("[Settings]\nbug=6\n"));
+}
+
+// The lock is a flock on the file beside the settings file: another holder
+// (here another open file, as another program would have) keeps a writer
+// waiting; within one program the lock nests.
+void TestPlatformProfile::lockNestsAndIsShared()
+{
+    {
+        const ProfileLock outer(path_);
+        QVERIFY(outer.locked());
+        const ProfileLock inner(path_);
+        QVERIFY(inner.locked());
+        QVERIFY(WritePrivateProfileString("S", "k", "1", path_)); // takes it again at once
+        const int other = ::open(QFile::encodeName(path_ + ".lock").constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), -1);
+        ::close(other);
+    }
+    const int other = ::open(QFile::encodeName(path_ + ".lock").constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    {
+        QElapsedTimer t;
+        t.start();
+        const inifile::SettingsLock waited(QFile::encodeName(path_).toStdString(), 300);
+        QVERIFY(!waited.locked());
+        QVERIFY(t.elapsed() >= 250);
+    }
+    ::close(other);
+    QCOMPARE(GetPrivateProfileString("S", "k", "", path_), QString("1"));
 }
 
 void TestPlatformProfile::configDir()

@@ -86,6 +86,16 @@ void TestSavedMessage::fileName_data()
     QTest::newRow("subject of 60 stays") << received("a", sixty, "d", "t") << 1 << "a&&" + sixty + "&&d&&t.htm";
     QTest::newRow("subject of 61 cut") << received("a", sixty + u'z', "d", "t") << 1
                                        << "a&&" + sixty + "...&&d&&t.htm";
+    // Characters outside the basic plane count as one and are never split.
+    const QString grin = QString::fromUtf8("\U0001F600");
+    QTest::newRow("59 and a non-BMP character: 60, whole")
+        << received("a", QString(59, u'x') + grin, "d", "t") << 1 << "a&&" + QString(59, u'x') + grin + "&&d&&t.htm";
+    QTest::newRow("59, a non-BMP character and more: cut after it")
+        << received("a", QString(59, u'x') + grin + "zz", "d", "t") << 1
+        << "a&&" + QString(59, u'x') + grin + "...&&d&&t.htm";
+    QTest::newRow("recipient: 19, a non-BMP character and more")
+        << received("a", "s", "d", QString(19, u't') + grin + "u") << 1
+        << "a&&s&&d&&" + QString(19, u't') + grin + "....htm";
     QTest::newRow("recipient of 20 stays") << received("a", "s", "d", QString(20, u't')) << 1
                                            << "a&&s&&d&&" + QString(20, u't') + ".htm";
     QTest::newRow("recipient of 21 cut") << received("a", "s", "d", QString(21, u't')) << 1

@@ -76,6 +76,9 @@ private slots:
     void deleteSelects();
     void deleteLastDisablesButtons();
     void deleteReadOnlyFile();
+    void commandsActOnWhatIsShown_data();
+    void commandsActOnWhatIsShown();
+    void linksNeitherListedNorActedOn();
     void newFolder();
     void newFolderRefused_data();
     void newFolderRefused();
@@ -433,6 +436,93 @@ void TestSavedMsgsGui::deleteReadOnlyFile()
     QCOMPARE(m->ListMsg->topLevelItemCount(), 1);
     QVERIFY(msgbox_seam::shownTexts().isEmpty());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TestSavedMsgsGui::commandsActOnWhatIsShown_data()
+{
+    QTest::addColumn<QString>("how");     // how the selection moves from A to C
+    QTest::addColumn<QString>("command"); // the button then clicked
+    QTest::newRow("arrow keys, Delete") << "keys" << "Delete";
+    QTest::newRow("arrow keys, Move") << "keys" << "Move";
+    QTest::newRow("from code, Delete") << "code" << "Delete";
+}
+
+// Whatever moves the selection, the preview shows the message that Delete
+// and Move then act on.
+void TestSavedMsgsGui::commandsActOnWhatIsShown()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, command);
+    QVERIFY(QDir().mkpath(store() + "Work"));
+    m->FillFolderLists();
+    m->ComboFolders4->setListIndex(indexOf(m->ComboFolders4, "Work"));
+    for (const QString &name : kABCD)
+        put("Saved", name);
+    list("Saved");
+    QVERIFY(QTest::qWaitForWindowExposed(m));
+
+    // A real click on A.
+    const QRect a = m->ListMsg->visualItemRect(row("A"));
+    QTest::mouseClick(m->ListMsg->viewport(), Qt::LeftButton, {}, QPoint(10, a.center().y()));
+    QTRY_COMPARE(previewFile(), store() + "Saved/" + kABCD[0]);
+    QVERIFY(m->CommandDelete->isEnabled());
+
+    if (how == u"keys") {
+        QTest::keyClick(m->ListMsg, Qt::Key_Down);
+        QTest::keyClick(m->ListMsg, Qt::Key_Down);
+    } else {
+        m->ListMsg->setCurrentItem(row("C"));
+    }
+    QCOMPARE(m->ListMsg->selectedItems(), QList<QTreeWidgetItem *>{row("C")});
+    QTRY_COMPARE(previewFile(), store() + "Saved/" + kABCD[2]);
+    QVERIFY(test::waitUntilIdle(m->WebBrowser2));
+
+    QPushButton *button = command == u"Delete" ? m->CommandDelete : m->CommandMove;
+    QVERIFY(button->isVisible() && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(msgbox_seam::shownTexts().isEmpty());
+    QCOMPARE(column(MsgColFrom), QStringList({"A", "B", "D"}));
+    for (int i : {0, 1, 3})
+        QVERIFY(QFile::exists(store() + "Saved/" + kABCD[i]));
+    QVERIFY(!QFile::exists(store() + "Saved/" + kABCD[2]));
+    QCOMPARE(QFile::exists(store() + "Work/" + kABCD[2]), command == u"Move");
+    // The neighbour selected in its place (C was next-to-last) is also the one shown.
+    QCOMPARE(m->ListMsg->selectedItems(), QList<QTreeWidgetItem *>{row("B")});
+    QTRY_COMPARE(previewFile(), store() + "Saved/" + kABCD[1]);
+}
+
+void TestSavedMsgsGui::linksNeitherListedNorActedOn()
+{
+    QVERIFY(QDir().mkpath(store() + "Work"));
+    m->FillFolderLists();
+    m->ComboFolders4->setListIndex(indexOf(m->ComboFolders4, "Work"));
+    const QString outside = m_fixture->progDir() + "X&&outside&&Mon, 2 Dec 2002&&t.htm";
+    {
+        QFile f(outside);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html>not in the store</html>");
+    }
+    put("Saved", kABCD[0]);
+    QVERIFY(QFile::link(outside, store() + "Saved/L&&link&&Mon, 2 Dec 2002&&t.htm"));
+    list("Saved");
+    QCOMPARE(column(MsgColFrom), QStringList{"A"});
+
+    // A listed file that has become a link since is neither deleted nor moved.
+    const QString a = store() + "Saved/" + kABCD[0];
+    click(row("A"));
+    QVERIFY(QFile::remove(a));
+    QVERIFY(QFile::link(outside, a));
+    m->CommandDelete_Click();
+    QVERIFY(QFileInfo(a).isSymLink());
+    QVERIFY(QFile::exists(outside));
+    QCOMPARE(column(MsgColFrom), QStringList{"A"});
+    m->CommandMove_Click();
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList{kMoveError});
+    QVERIFY(QFileInfo(a).isSymLink());
+    QVERIFY(QFile::exists(outside));
+    QVERIFY(QDir(store() + "Work").isEmpty());
+    QCOMPARE(column(MsgColFrom), QStringList{"A"});
+    QFile::remove(outside);
 }
 
 void TestSavedMsgsGui::newFolder()

@@ -1,14 +1,18 @@
-#include "launcher/inifile.h"
+#include "platform/inifile/inifile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-namespace qm::launcher {
+namespace qm::inifile {
 
 namespace {
 
@@ -19,19 +23,18 @@ struct Line {
 
 std::vector<Line> SplitLines(std::string_view content)
 {
+    // CR LF, LF and a lone CR each end a line.
     std::vector<Line> lines;
     std::size_t pos = 0;
     while (pos < content.size()) {
-        auto nl = content.find('\n', pos);
-        if (nl == std::string_view::npos) {
+        const auto brk = content.find_first_of("\r\n", pos);
+        if (brk == std::string_view::npos) {
             lines.push_back({content.substr(pos), {}});
             break;
         }
-        std::size_t textEnd = nl;
-        if (textEnd > pos && content[textEnd - 1] == '\r')
-            --textEnd;
-        lines.push_back({content.substr(pos, textEnd - pos), content.substr(textEnd, nl + 1 - textEnd)});
-        pos = nl + 1;
+        const std::size_t endLen = content[brk] == '\r' && brk + 1 < content.size() && content[brk + 1] == '\n' ? 2 : 1;
+        lines.push_back({content.substr(pos, brk - pos), content.substr(brk, endLen)});
+        pos = brk + endLen;
     }
     return lines;
 }
@@ -65,22 +68,30 @@ bool SameName(std::string_view a, std::string_view b)
 bool SectionName(std::string_view text, std::string_view *name)
 {
     text = Trim(text);
-    if (text.empty() || text.front() != '[')
+    const auto close = text.find(']');
+    if (text.empty() || text.front() != '[' || close == std::string_view::npos)
         return false;
-    text.remove_prefix(1);
-    *name = Trim(text.substr(0, text.find(']')));
+    *name = Trim(text.substr(1, close - 1));
     return true;
 }
 
-// Key and raw value of a "key=value" line.
+// Key and raw value of a "key=value" line; comments are no key lines.
 bool KeyLine(std::string_view text, std::string_view *key, std::string_view *value)
 {
+    text = Trim(text);
+    if (text.empty() || text.front() == ';')
+        return false;
     const auto eq = text.find('=');
     if (eq == std::string_view::npos)
         return false;
     *key = Trim(text.substr(0, eq));
     *value = Trim(text.substr(eq + 1));
     return true;
+}
+
+bool HasLineBreak(std::string_view s)
+{
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 // Indexes into lines: the matching section header (npos when missing), the end
@@ -118,8 +129,10 @@ Where Locate(const std::vector<Line> &lines, std::string_view sec, std::string_v
     return w;
 }
 
+// s up to its first NUL, cut to size - 1 characters.
 std::string Cut(std::string_view s, std::size_t size)
 {
+    s = s.substr(0, s.find('\0'));
     if (size == 0)
         return {};
     return std::string(s.substr(0, size - 1));
@@ -188,20 +201,72 @@ void MakeDirs(const std::string &dir)
     }
 }
 
+// Locks this process holds, by lock file; an inner lock only counts up.
+struct HeldLock {
+    std::string lockPath;
+    int fd = -1;
+    int depth = 0;
+};
+
+std::mutex &heldMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<HeldLock> &heldLocks()
+{
+    static std::vector<HeldLock> held;
+    return held;
+}
+
+HeldLock *findHeld(const std::string &lockPath)
+{
+    for (HeldLock &h : heldLocks())
+        if (h.lockPath == lockPath)
+            return &h;
+    return nullptr;
+}
+
+// flock(LOCK_EX) on fd, trying again every few milliseconds until waitMs.
+bool LockWithin(int fd, int waitMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        const timespec pause{0, 2 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 } // namespace
 
-std::string SettingsFilePath()
+std::string ConfigFilePath(std::string_view fileName)
 {
+    if (fileName.find('/') != std::string_view::npos)
+        return std::string(fileName);
     const char *xdg = std::getenv("XDG_CONFIG_HOME");
     std::string dir = xdg && xdg[0] == '/' ? std::string(xdg) : HomeDir() + "/.config";
-    return dir + "/quillcfg.ini";
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir + std::string(fileName);
+}
+
+std::string LockFilePath(const std::string &path)
+{
+    return path + ".lock";
 }
 
 std::string ProfileRead(std::string_view content, std::string_view sec, std::string_view key,
                         std::string_view def, std::size_t size)
 {
     const auto lines = SplitLines(content);
-    const Where w = Locate(lines, sec, key);
+    const Where w = Locate(lines, Trim(sec), Trim(key));
     if (w.keyLine == std::string_view::npos)
         return Cut(def, size);
     std::string_view k, value;
@@ -210,28 +275,34 @@ std::string ProfileRead(std::string_view content, std::string_view sec, std::str
         && value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
-    return Cut(value.substr(0, value.find('\0')), size);
+    return Cut(value, size);
 }
 
-std::string ProfileWrite(std::string_view content, std::string_view sec, std::string_view key,
-                         std::string_view value)
+bool ProfileWrite(std::string_view content, std::string_view sec, std::string_view key,
+                  std::string_view value, std::string *out)
 {
+    sec = Trim(sec);
+    key = Trim(key);
+    if (HasLineBreak(sec) || sec.find(']') != std::string_view::npos || key.empty() || HasLineBreak(key)
+        || key.find('=') != std::string_view::npos || key.front() == ';' || key.front() == '[')
+        return false;
     value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
     const auto lines = SplitLines(content);
     const Where w = Locate(lines, sec, key);
 
-    std::string out;
-    out.reserve(content.size() + key.size() + value.size() + sec.size() + 8);
+    std::string result;
+    result.reserve(content.size() + key.size() + value.size() + sec.size() + 8);
     auto keyText = [&](std::string_view name) {
         return std::string(name) + "=" + std::string(value);
     };
 
     if (w.header == std::string_view::npos) {
-        out.assign(content);
-        if (!out.empty() && out.back() != '\n')
-            out += "\r\n";
-        out += "[" + std::string(sec) + "]\r\n" + keyText(key) + "\r\n";
-        return out;
+        result.assign(content);
+        if (!lines.empty() && lines.back().end.empty())
+            result += "\r\n";
+        result += "[" + std::string(sec) + "]\r\n" + keyText(key) + "\r\n";
+        *out = std::move(result);
+        return true;
     }
 
     // A new key goes behind the section's last non-blank line.
@@ -247,24 +318,24 @@ std::string ProfileWrite(std::string_view content, std::string_view sec, std::st
         if (i == w.keyLine) {
             std::string_view k, v;
             KeyLine(line.text, &k, &v);
-            out += keyText(k);
-            out += line.end;
+            result += keyText(k);
+            result += line.end;
             continue;
         }
-        out += line.text;
-        out += line.end;
+        result += line.text;
+        result += line.end;
         if (w.keyLine == std::string_view::npos && i == after) {
             if (line.end.empty())
-                out += "\r\n";
-            out += keyText(key) + "\r\n";
+                result += "\r\n";
+            result += keyText(key) + "\r\n";
         }
     }
-    return out;
+    *out = std::move(result);
+    return true;
 }
 
-std::string GetPrivateProfileString(std::string_view sec, std::string_view key,
-                                    std::string_view def, std::size_t size,
-                                    const std::string &path)
+std::string GetPrivateProfileString(std::string_view sec, std::string_view key, std::string_view def,
+                                    std::size_t size, const std::string &path)
 {
     std::string content;
     bool exists = false;
@@ -276,6 +347,8 @@ std::string GetPrivateProfileString(std::string_view sec, std::string_view key,
 bool WritePrivateProfileString(std::string_view sec, std::string_view key, std::string_view value,
                                const std::string &path)
 {
+    const SettingsLock lock(path);
+
     // Write through a symbolic link to the file it names.
     std::string target = path;
     if (char *real = realpath(path.c_str(), nullptr)) {
@@ -286,7 +359,11 @@ bool WritePrivateProfileString(std::string_view sec, std::string_view key, std::
     bool exists = false;
     if (!ReadFile(target, &content, &exists))
         return false;
-    const std::string updated = ProfileWrite(content, sec, key, value);
+    std::string updated;
+    if (!ProfileWrite(content, sec, key, value, &updated))
+        return false;
+    if (exists && updated == content)
+        return true;
 
     const std::string dir = DirName(target);
     if (!exists)
@@ -312,4 +389,41 @@ bool WritePrivateProfileString(std::string_view sec, std::string_view key, std::
     return true;
 }
 
-} // namespace qm::launcher
+SettingsLock::SettingsLock(const std::string &path, int waitMs) : m_lockPath(LockFilePath(path))
+{
+    const std::lock_guard<std::mutex> guard(heldMutex());
+    if (HeldLock *held = findHeld(m_lockPath)) {
+        ++held->depth;
+        m_locked = true;
+        return;
+    }
+    MakeDirs(DirName(m_lockPath));
+    const int fd = open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    if (!LockWithin(fd, waitMs)) {
+        close(fd);
+        return;
+    }
+    heldLocks().push_back({m_lockPath, fd, 1});
+    m_locked = true;
+}
+
+SettingsLock::~SettingsLock()
+{
+    if (!m_locked)
+        return;
+    const std::lock_guard<std::mutex> guard(heldMutex());
+    std::vector<HeldLock> &held = heldLocks();
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        if (it->lockPath != m_lockPath)
+            continue;
+        if (--it->depth == 0) {
+            close(it->fd); // releases the flock
+            held.erase(it);
+        }
+        return;
+    }
+}
+
+} // namespace qm::inifile

@@ -1,0 +1,52 @@
+#pragma once
+
+// Answers the next real message box with a key press, as a user would: the
+// key goes to the widget that has the box's focus (its default button).
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace qm::test {
+
+struct MessageBoxSeen
+{
+    bool shown = false;
+    QString text;
+    QString defaultButton; // the text of the button Enter would press
+};
+
+// Watches for the next modal QMessageBox (for up to timeoutMs) and sends key
+// to it once it is shown. Call before the code that opens the box.
+inline void pressOnNextMessageBox(Qt::Key key, MessageBoxSeen *seen, int timeoutMs = 10000)
+{
+    auto *timer = new QTimer(qApp);
+    auto *waited = new QElapsedTimer;
+    waited->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, key, seen, timeoutMs] {
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            if (waited->elapsed() > timeoutMs) {
+                timer->deleteLater();
+                delete waited;
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        delete waited;
+        seen->shown = true;
+        seen->text = box->text();
+        if (QPushButton *b = box->defaultButton())
+            seen->defaultButton = b->text().remove(u'&');
+        QWidget *target = box->focusWidget() ? box->focusWidget() : box.data();
+        QTest::keyClick(target, key);
+    });
+    timer->start();
+}
+
+} // namespace qm::test
