@@ -356,7 +356,9 @@ void DialogTemplate::Text2_Change()
 
 void DialogTemplate::Form_Unload()
 {
-    if (palette_was_open == 1)
+    // Not after the main window has closed (a fill that waited then ends
+    // here), or the palette would stay behind alone.
+    if (palette_was_open == 1 && m_form->isVisible())
         m_form->emailaddress_Click();
 }
 

@@ -94,6 +94,10 @@ private slots:
     void useNewlySavedTemplate();
     void paletteAroundDialog_data();
     void paletteAroundDialog();
+    void cancelledWait_data();
+    void cancelledWait();
+    // Last: it closes the main window.
+    void mainWindowClosedDuringInsert();
 
 private:
     // The shipped example's body as a load gives it: ending with CR LF.
@@ -596,6 +600,62 @@ void TestTemplatesWeb::paletteAroundDialog()
         QVERIFY(before.isNull() || before->isHidden());
         QVERIFY(FormEmail::instance()->isVisible());
     }
+}
+
+void TestTemplatesWeb::cancelledWait_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::newRow("capture") << false;
+    QTest::newRow("insert") << true;
+}
+
+void TestTemplatesWeb::cancelledWait()
+{
+    QFETCH(bool, insert);
+    // A compose address whose page lacks the form: the fill waits.
+    FixtureServer::instance().route(QStringLiteral("www.hotmail.test/cgi-bin/compose"),
+                                    FixtureResponse::html("<html><body>Sign in first</body></html>"));
+    prepareCompose(QStringLiteral("hotmail"));
+    QTimer cancel;
+    cancel.setInterval(10);
+    connect(&cancel, &QTimer::timeout, this, [&] {
+        if (m->PictureWait->isVisible()) {
+            cancel.stop();
+            m->CommandCancelWait_Click();
+        }
+    });
+    inDialog([&](DialogTemplate *d) {
+        d->Text1->setText("edited");
+        msgbox_seam::setNextAnswers({MsgAnswer::No});
+        cancel.start();
+        (insert ? d->Command4 : d->Command3)->click();
+        QVERIFY(!cancel.isActive());
+        if (insert) {
+            // Nothing went in, and the dialog still asks and closes.
+            QVERIFY(!d->isVisible());
+        } else {
+            // The carriers were emptied before the fill.
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->Text1->Text(), "");
+            QCOMPARE(d->Text2->Text(), "");
+        }
+    });
+    QCOMPARE(msgbox_seam::shownTexts(), insert ? QStringList{kQuestion} : QStringList());
+    QCOMPARE(m->WebBrowser3->Document().body().innerText(), "Sign in first");
+}
+
+void TestTemplatesWeb::mainWindowClosedDuringInsert()
+{
+    m->emailaddress_Click();
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
+                                    FixtureResponse::html("<html><body>Sign in first</body></html>"));
+    prepareCompose(QStringLiteral("yahoo"));
+    QTimer::singleShot(200, m, [this] { m->close(); });
+    m->Command4_Click();
+    QVERIFY(!m->isVisible());
+    QVERIFY(!DialogTemplate::instance());
+    // The palette that the insert closed does not come back alone.
+    QVERIFY(!FormEmail::isOpen());
 }
 
 QM_WEB_TEST_MAIN(TestTemplatesWeb)
