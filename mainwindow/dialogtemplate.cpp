@@ -372,7 +372,8 @@ bool DialogTemplate::askToSave()
     if (!template_edited)
         return true;
     const QPointer<DialogTemplate> self(this);
-    const MsgAnswer answer = MsgBox(this, kSaveQuestion, MsgButtons::YesNoCancel, MsgIcon::None, m_form->APP_NAME);
+    const MsgAnswer answer = MsgBox(this, kSaveQuestion, MsgButtons::YesNoCancel, MsgIcon::None, m_form->APP_NAME,
+                                    MsgAnswer::Yes);
     if (!self || m_unloaded)
         return false;
     switch (answer) {
