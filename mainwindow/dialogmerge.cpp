@@ -13,10 +13,12 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <exception>
@@ -27,6 +29,8 @@ namespace {
 
 // Longest sleep of one wait turn when no event comes in.
 constexpr int kWakeMs = 5;
+// Longest time a submitted message may take to reach the before-navigate event.
+constexpr int kPostStartMs = 5000;
 
 // One turn of a wait: pending events run, then the thread sleeps until the
 // next event arrives (or a few milliseconds have passed).
@@ -212,8 +216,7 @@ void DialogMerge::closeEvent(QCloseEvent *event)
     if (s_open == this)
         s_open.clear();
     m_closing = true;
-    if (m_form)
-        m_form->doing_merge = false;
+    clearDoingMerge();
     hide();
     if (m_passDepth == 0)
         deleteLater();
@@ -281,8 +284,7 @@ void DialogMerge::CommandStart_Click()
         DialogMerge *dialog;
         ~PassEnd()
         {
-            if (dialog->m_form)
-                dialog->m_form->doing_merge = false;
+            dialog->clearDoingMerge();
             if (--dialog->m_passDepth == 0 && dialog->m_closing)
                 dialog->deleteLater();
         }
@@ -337,7 +339,7 @@ void DialogMerge::CommandStart_Click()
                 return;
         }
 
-        form->doing_merge = false;                                                   // 11
+        clearDoingMerge();                                                           // 11
         if (normal)
             CommandStop_Click();
     } catch (const std::exception &) {
@@ -345,7 +347,7 @@ void DialogMerge::CommandStart_Click()
         // the pass ends without a word.
         if (!passGoesOn(pass, false))
             return;
-        form->doing_merge = false;
+        clearDoingMerge();
         MsgBox(this, failureText(), MsgButtons::OK, MsgIcon::None, form->APP_NAME);
     }
 }
@@ -396,7 +398,7 @@ bool DialogMerge::runRow(Pass &pass, int row)
     // No message goes out once Stop was pressed or the window closed.
     if (!passGoesOn(pass, true))
         return false;
-    composeForm.submit();
+    submitAndWaitForPost(pass, composeForm);
 
     DoEvents();                                                                     // 8
 
@@ -431,6 +433,41 @@ bool DialogMerge::runRow(Pass &pass, int row)
 
     browser->Navigate(composeAddress);                                              // 12
     return waitFor(pass, [browser, &composeAddress] { return browser->LocationURL() == composeAddress; }, true);
+}
+
+void DialogMerge::submitAndWaitForPost(Pass &pass, const HtmlElement &composeForm)
+{
+    // Sent copies are taken in the browser's before-navigate event, which
+    // comes a little after the submit. Until it has come, doing_merge stays
+    // set (whatever ends a pass meanwhile) and the user's clicks wait, so
+    // that Stop or Close cannot let the merged message be kept as sent.
+    WebBrowser *const browser = pass.browser;
+    const QMetaObject::Connection watch =
+        connect(browser, &WebBrowser::BeforeNavigate2, this, [this](const QString &, const QByteArray &post) {
+            if (!post.isEmpty())
+                m_postPending = false;
+        });
+    const auto done = qScopeGuard([this, watch] {
+        QObject::disconnect(watch);
+        m_postPending = false;
+    });
+    m_postPending = true;
+    composeForm.submit();
+    QElapsedTimer clock;
+    clock.start();
+    while (m_postPending && pass.browser && browser->LocationURL() == pass.composeAddress
+           && clock.elapsed() < kPostStartMs) {
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(kWakeMs);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void DialogMerge::clearDoingMerge()
+{
+    if (m_form && !m_postPending)
+        m_form->doing_merge = false;
 }
 
 void DialogMerge::CommandTest_Click()

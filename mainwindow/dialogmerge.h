@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace qm {
 
+class HtmlElement;
 class MainForm;
 class OptionButton;
 class TextArea;
@@ -95,6 +96,10 @@ private:
     // at once (stopEnds: also when Stop was pressed).
     bool waitFor(Pass &pass, const std::function<bool()> &done, bool stopEnds);
     bool passGoesOn(const Pass &pass, bool stopEnds) const;
+    // Submits the row's message and waits until the browser posts it.
+    void submitAndWaitForPost(Pass &pass, const HtmlElement &composeForm);
+    // Clears doing_merge unless a submitted message has not been posted yet.
+    void clearDoingMerge();
     void setButtons(bool test, bool undoTest, bool start, bool stop);
     void showLog();
 
@@ -103,6 +108,7 @@ private:
     int m_passDepth = 0;
     int m_passSerial = 0;   // raised by every pass; a pass started inside another ends the outer one
     bool m_closing = false;
+    bool m_postPending = false;   // submitted, not yet seen by the before-navigate event
 };
 
 } // namespace qm

@@ -1,8 +1,10 @@
 // Mail merge against the fixture compose pages of both services: what is
 // posted for each row, the test and undo passes, Stop, failures, error pages
-// and closing windows while a pass waits; and the window driven by real
+// and closing windows while a pass waits; no sent copy of a merged message,
+// one of a message sent by hand afterwards; and the window driven by real
 // clicks and keys under an X server with a window manager.
 #include "support/mainformfixture.h"
+#include "support/sentcopies.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
 
@@ -16,6 +18,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QFile>
@@ -76,6 +80,35 @@ int postCount(const QString &service)
     return int(FixtureServer::instance().requests("POST", sendPath(service)).size());
 }
 
+// Serves the service's compose page with html added behind its form.
+void routeComposePage(const QString &service, const QByteArray &html)
+{
+    const bool yahoo = service == u"yahoo";
+    QFile file(FixtureServer::fixturePath(yahoo ? QStringLiteral("yahoo/compose.htm")
+                                                : QStringLiteral("hotmail/compose.htm")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray page = file.readAll();
+    page.replace("</form>", "</form>" + html);
+    FixtureResponse r = FixtureResponse::html(page);
+    r.contentType = "text/html; charset=windows-1252";
+    FixtureServer::instance().route(yahoo ? QStringLiteral("mail.yahoo.test/ym/compose")
+                                          : QStringLiteral("www.hotmail.test/cgi-bin/compose"),
+                                    r);
+}
+
+// A compose page that shows at once but is busy for a while longer.
+const QByteArray kSlowPicture = "<img src=\"/fixture/slow?ms=1500\">";
+// A compose page that holds its departure back for a while and says when it
+// starts leaving: a submitted message is on its way, not yet posted.
+const QByteArray kSlowDeparture = "<script>addEventListener('beforeunload', function () {"
+                                  "navigator.sendBeacon('/fixture/echo?leaving=1', 'x');"
+                                  "var t = Date.now(); while (Date.now() - t < 1500) {} });</script>";
+
+bool leaving()
+{
+    return !FixtureServer::instance().requests("POST", "/fixture/echo").isEmpty();
+}
+
 // Runs action once cond holds, polling from the event loop (also inside a pass's waits).
 void whenTrue(std::function<bool()> cond, std::function<void()> action)
 {
@@ -112,6 +145,7 @@ private slots:
     void pageWithoutForm();
     void errorPageLoggedAsFailed_data();
     void errorPageLoggedAsFailed();
+    void closeMergeWindowDuringPass_data();
     void closeMergeWindowDuringPass();
     void openingAndLogButtons();
     void userDrivesMerge();
@@ -129,6 +163,10 @@ private:
     QString value(const QString &service, QLatin1String ComposeFormNames::*name) const;
     void selectRows(int row, int rowSel);
     QString buttons() const;
+    QString sentDir() const { return f->progDir() + QStringLiteral("savedmgs/Sent"); }
+    // Sends a message by hand from a fresh compose page and checks that
+    // exactly this one copy is in "Sent" afterwards.
+    void sendByHandKeepsOneCopy(const QString &service);
 
     MainFormFixture *f = nullptr;
     MainForm *m = nullptr;
@@ -170,6 +208,8 @@ void TestMergeWeb::init()
     msgbox_seam::setAutoAnswer(MsgAnswer::OK);
     FixtureServer::instance().clearRequests();
     mergeFlagAtPost.clear();
+    QDir(sentDir()).removeRecursively();
+    QVERIFY(QDir().mkpath(sentDir()));
 }
 
 void TestMergeWeb::cleanup()
@@ -239,6 +279,32 @@ QString TestMergeWeb::buttons() const
     return s;
 }
 
+void TestMergeWeb::sendByHandKeepsOneCopy(const QString &service)
+{
+    QCOMPARE(m->CheckSaveSent->Value(), 1);
+    QVERIFY(navigateAndWait(m->WebBrowser3, service == u"yahoo" ? kYahooCompose : kHotmailCompose));
+    const QStringList typed{"hand@x.test", "", "", "By hand", "Sent by hand\n"};
+    const QList<QLatin1String ComposeFormNames::*> names{&ComposeFormNames::to, &ComposeFormNames::cc,
+                                                          &ComposeFormNames::bcc, &ComposeFormNames::subject,
+                                                          &ComposeFormNames::body};
+    for (int i = 0; i < names.size(); ++i)
+        field(service, names[i]).setValue(typed[i]);
+    const int posts = postCount(service);
+    const QString send = service == u"yahoo" ? QStringLiteral("SEND") : QStringLiteral("Send");
+    const HtmlElement sendButton = m->WebBrowser3->Document().Forms(ComposeFormFields(service).form).elements(send);
+    const QDateTime before = QDateTime::currentDateTime();
+    QVERIFY(waitForDocument(m->WebBrowser3, [&] { QVERIFY(clickElement(m->WebBrowser3, sendButton)); }));
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    const QDateTime after = QDateTime::currentDateTime();
+
+    QCOMPARE(postCount(service), posts + 1);
+    QCOMPARE(sentMessages(service).constLast().to, QString("hand@x.test"));
+    QCOMPARE(mergeFlagAtPost.value(mergeFlagAtPost.size() - 1, true), false);
+    const QStringList files = sentCopyFiles(sentDir());
+    QCOMPARE(files.size(), 1);
+    verifySentCopy(sentDir(), files[0], typed, QStringLiteral("Sent by hand<br>\r\n"), before, after);
+}
+
 void TestMergeWeb::mergeSendsOnePerRow_data()
 {
     QTest::addColumn<QString>("service");
@@ -263,8 +329,7 @@ void TestMergeWeb::mergeSendsOnePerRow()
     QFETCH(QStringList, to);
 
     QVERIFY(prepare(service));
-    const QString sentFolder = f->progDir() + QStringLiteral("savedmgs/Sent");
-    const int copiesBefore = int(QDir(sentFolder).entryList(QDir::Files).size());
+    QCOMPARE(m->CheckSaveSent->Value(), 1);
     selectRows(row, rowSel);
     (all ? d->Option2 : d->Option1)->setValue(true);
 
@@ -288,7 +353,7 @@ void TestMergeWeb::mergeSendsOnePerRow()
     }
     // Every post went out while the merge ran, so none left a sent copy.
     QCOMPARE(mergeFlagAtPost, QList<bool>(to.size(), true));
-    QCOMPARE(QDir(sentFolder).entryList(QDir::Files).size(), copiesBefore);
+    QCOMPARE(sentCopyFiles(sentDir()), QStringList());
     QVERIFY(!m->doing_merge);
 
     QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent:  %1").arg(to.size()));
@@ -358,25 +423,20 @@ void TestMergeWeb::testPassAndUndoPass()
 
 void TestMergeWeb::stopSendsNothingMore_data()
 {
-    QTest::addColumn<bool>("whileLoading");
-    QTest::newRow("Stop after the first submit") << false;
-    QTest::newRow("Stop while the compose page loads again") << true;
+    QTest::addColumn<QString>("when");
+    QTest::newRow("Stop after the first submit") << "sent";
+    QTest::newRow("Stop while the compose page loads again") << "loading";
+    QTest::newRow("Stop while the first message is on its way") << "leaving";
 }
 
 void TestMergeWeb::stopSendsNothingMore()
 {
-    QFETCH(bool, whileLoading);
+    QFETCH(QString, when);
+    const bool whileLoading = when == u"loading";
+    const bool onItsWay = when == u"leaving";
     const QString service = QStringLiteral("yahoo");
-    if (whileLoading) {
-        // A compose page that shows at once but is busy for a while longer.
-        QFile page(FixtureServer::fixturePath(QStringLiteral("yahoo/compose.htm")));
-        QVERIFY(page.open(QIODevice::ReadOnly));
-        QByteArray html = page.readAll();
-        html.replace("</form>", "</form><img src=\"/fixture/slow?ms=1500\">");
-        FixtureResponse r = FixtureResponse::html(html);
-        r.contentType = "text/html; charset=windows-1252";
-        FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"), r);
-    }
+    if (whileLoading || onItsWay)
+        routeComposePage(service, whileLoading ? kSlowPicture : kSlowDeparture);
     QVERIFY(prepare(service));
     d->Option2->setValue(true);
     FixtureServer::instance().clearRequests();
@@ -385,6 +445,8 @@ void TestMergeWeb::stopSendsNothingMore()
     bool stopped = false;
     whenTrue(
         [&] {
+            if (onItsWay)
+                return leaving();
             if (postCount(service) < 1)
                 return false;
             // The compose page is back and shown, its picture still loading.
@@ -396,11 +458,14 @@ void TestMergeWeb::stopSendsNothingMore()
         });
     d->CommandStart->click();
     QVERIFY(stopped);
+    QVERIFY(waitUntil([&] { return postCount(service) >= 1; }));
     QVERIFY(waitUntilIdle(c));
 
     QCOMPARE(postCount(service), 1);
-    QCOMPARE(d->TextSent->Text(), QString("ann@x.test"));
-    QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent:  1"));
+    if (!onItsWay) {
+        QCOMPARE(d->TextSent->Text(), QString("ann@x.test"));
+        QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent:  1"));
+    }
     QCOMPARE(buttons(), QString("1010"));
     QVERIFY(d->stop_requested);
     QVERIFY(!m->doing_merge);
@@ -410,6 +475,10 @@ void TestMergeWeb::stopSendsNothingMore()
         QCOMPARE(value(service, &ComposeFormNames::to), QString());
         QCOMPARE(value(service, &ComposeFormNames::subject), kSubject);
     }
+    // The merged message kept no copy; one sent by hand afterwards does.
+    QCOMPARE(mergeFlagAtPost, QList<bool>{true});
+    QCOMPARE(sentCopyFiles(sentDir()), QStringList());
+    sendByHandKeepsOneCopy(service);
 }
 
 void TestMergeWeb::pageWithoutForm_data()
@@ -441,14 +510,8 @@ void TestMergeWeb::pageWithoutForm()
     QCOMPARE(buttons(), QString("1010"));
     QVERIFY(!m->doing_merge);
 
-    // A message sent by hand now goes out with the merge flag clear.
-    QVERIFY(navigateAndWait(m->WebBrowser3, service == u"yahoo" ? kYahooCompose : kHotmailCompose));
-    field(service, &ComposeFormNames::to).setValue(QStringLiteral("hand@x.test"));
-    const QString send = service == u"yahoo" ? QStringLiteral("SEND") : QStringLiteral("Send");
-    const HtmlElement sendButton = m->WebBrowser3->Document().Forms(ComposeFormFields(service).form).elements(send);
-    QVERIFY(waitForDocument(m->WebBrowser3, [&] { QVERIFY(clickElement(m->WebBrowser3, sendButton)); }));
-    QCOMPARE(postCount(service), 1);
-    QCOMPARE(sentMessages(service).value(0).to, QString("hand@x.test"));
+    // A message sent by hand now is kept in "Sent".
+    sendByHandKeepsOneCopy(service);
     QCOMPARE(mergeFlagAtPost, QList<bool>{false});
 }
 
@@ -485,22 +548,40 @@ void TestMergeWeb::errorPageLoggedAsFailed()
     QVERIFY(!m->doing_merge);
     QCOMPARE(value(service, &ComposeFormNames::subject), kSubject);
     QVERIFY(msgbox_seam::shownTexts().isEmpty());
+    QCOMPARE(sentCopyFiles(sentDir()), QStringList());
+}
+
+void TestMergeWeb::closeMergeWindowDuringPass_data()
+{
+    QTest::addColumn<bool>("onItsWay");
+    QTest::newRow("closed once the service has the first message") << false;
+    QTest::newRow("closed while the first message is on its way") << true;
 }
 
 void TestMergeWeb::closeMergeWindowDuringPass()
 {
+    QFETCH(bool, onItsWay);
     const QString service = QStringLiteral("hotmail");
+    if (onItsWay)
+        routeComposePage(service, kSlowDeparture);
     QVERIFY(prepare(service));
     d->Option2->setValue(true);
-    whenTrue([&] { return postCount(service) >= 1; }, [&] { d->CancelButton->click(); });
+    FixtureServer::instance().clearRequests();
+    whenTrue([&] { return onItsWay ? leaving() : postCount(service) >= 1; }, [&] { d->CancelButton->click(); });
     d->CommandStart->click();
 
     QVERIFY(!DialogMerge::isOpen());
-    QVERIFY(!m->doing_merge);
     QVERIFY(waitUntil([&] { return d.isNull(); }));
+    QVERIFY(waitUntil([&] { return postCount(service) >= 1; }));
     QVERIFY(waitUntilIdle(m->WebBrowser3));
+    QVERIFY(!m->doing_merge);
     QCOMPARE(postCount(service), 1);
     QVERIFY(msgbox_seam::shownTexts().isEmpty());
+
+    // The merged message kept no copy; one sent by hand afterwards does.
+    QCOMPARE(mergeFlagAtPost, QList<bool>{true});
+    QCOMPARE(sentCopyFiles(sentDir()), QStringList());
+    sendByHandKeepsOneCopy(service);
 }
 
 void TestMergeWeb::openingAndLogButtons()
@@ -667,6 +748,8 @@ void TestMergeWeb::userStopsOrClosesDuringPass()
     QCOMPARE(postCount("hotmail"), 1);
     QVERIFY(!m->doing_merge);
     QCOMPARE(DialogMerge::isOpen(), !close);
+    QCOMPARE(sentCopyFiles(sentDir()), QStringList());
+    sendByHandKeepsOneCopy(QStringLiteral("hotmail"));
 }
 
 QM_X11_WEB_TEST_MAIN(TestMergeWeb)

@@ -4,6 +4,7 @@
 // option off, during a merge or without a To field; a second post of the same
 // form keeps a second copy. The last test sends by real input under X.
 #include "support/mainformfixture.h"
+#include "support/sentcopies.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
 
@@ -14,8 +15,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QtTest>
@@ -75,16 +74,6 @@ struct Arrivals
 
 Arrivals g_arrivals;
 
-QString between(const QString &text, const QString &before, const QString &after)
-{
-    const qsizetype a = text.indexOf(before);
-    if (a < 0)
-        return {};
-    const qsizetype start = a + before.size();
-    const qsizetype b = text.indexOf(after, start);
-    return b < 0 ? QString() : text.mid(start, b - start);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Tab)
@@ -111,10 +100,7 @@ private:
     bool settle();
     bool openCompose(const QString &serviceName, Tab tab, const QString &address = {});
     void fill(const QString &serviceName, const QStringList &values);
-    QStringList sentFiles() const;
-    // Checks the one file against the copy of these fields, dated between from and to.
-    void verifyCopy(const QString &file, const QStringList &values, const QString &body, const QDateTime &from,
-                    const QDateTime &to);
+    QStringList sentFiles() const { return sentCopyFiles(sentDir()); }
 
     WebBrowser *browser() const { return m_tab == Tab::Compose ? m->WebBrowser3 : m->WebBrowser1; }
     QString sentDir() const { return m_fixture->progDir() + QStringLiteral("savedmgs/Sent"); }
@@ -219,36 +205,6 @@ void TestSentCopyWeb::fill(const QString &serviceName, const QStringList &values
         form.elements(s.fields[i]).setValue(values.value(i));
 }
 
-QStringList TestSentCopyWeb::sentFiles() const
-{
-    return QDir(sentDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
-
-void TestSentCopyWeb::verifyCopy(const QString &file, const QStringList &values, const QString &body,
-                                 const QDateTime &from, const QDateTime &to)
-{
-    QFile f(sentDir() + u'/' + file);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
-    const QString date = between(QString::fromLatin1(bytes), QStringLiteral("<div id=date><font face=arial size=2><b>Date:&nbsp;</b>"),
-                                 QStringLiteral("</font></div>"));
-    const QDateTime when = QLocale::c().toDateTime(date, QStringLiteral("M/d/yyyy h:mm:ss AP"));
-    QVERIFY2(when.isValid(), qPrintable(date));
-    QVERIFY2(when >= from.addMSecs(-from.time().msec()) && when <= to, qPrintable(date));
-
-    SavedMessage expected;
-    expected.from = QStringLiteral("Sent Message");
-    expected.to = values.value(0);
-    expected.cc = values.value(1);
-    expected.bcc = values.value(2);
-    expected.subject = values.value(3);
-    expected.date = date;
-    expected.body = body;
-    expected.is_sent = true;
-    QCOMPARE(file, SavedMessageFileName(expected));
-    QCOMPARE(bytes, SavedMessageContent(expected));
-}
-
 void TestSentCopyWeb::sendKeepsOneCopy_data()
 {
     QTest::addColumn<QString>("serviceName");
@@ -310,7 +266,7 @@ void TestSentCopyWeb::sendKeepsOneCopy()
     QCOMPARE(files.size(), 1);
     QVERIFY2(files[0].startsWith(nameStart) && files[0].endsWith(QLatin1String("&&sent message.htm")),
              qPrintable(files[0]));
-    verifyCopy(files[0], values, body, before, after);
+    verifySentCopy(sentDir(), files[0], values, body, before, after);
 }
 
 void TestSentCopyWeb::nothingKept_data()
@@ -469,7 +425,7 @@ void TestSentCopyWeb::sendByRealInput()
             QCOMPARE(files, QStringList());
         } else {
             QCOMPARE(files.size(), 1);
-            verifyCopy(files[0], typed, QString(), before, after);
+            verifySentCopy(sentDir(), files[0], typed, QString(), before, after);
         }
     }
 }
