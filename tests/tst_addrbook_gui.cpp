@@ -3,6 +3,7 @@
 // the address palette.
 #include "support/mainformfixture.h"
 #include "support/msgboxkeys.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 
 #include "mainwindow/dialognewaddrbook.h"
@@ -21,6 +22,8 @@
 
 using namespace qm;
 using qm::test::MainFormFixture;
+using qm::test::readFile;
+using qm::test::writeFileOrFail;
 
 namespace {
 
@@ -30,19 +33,6 @@ const QByteArray kFiveEntries = "\"First Name\",\"Last Name\",\"Email\",\"Phone\
                                 "\"Cy\",\"Dee\",\"\",\"3\",\"\"\r\n"
                                 "\"Dora\",\"Ek\",\"Joann@x.org\",\"4\",\"\"\r\n"
                                 "\"Eve\",\"Fox\",\"cy@z.com\",\"5\",\"\"\r\n";
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 
@@ -116,7 +106,7 @@ void TestAddrBookGui::cleanupTestCase()
 QString TestAddrBookGui::openBook(const QByteArray &content, const QString &suffix)
 {
     const QString path = f->progDir() + QStringLiteral("addrbooks/book%1%2").arg(++books).arg(suffix);
-    writeFile(path, content);
+    writeFileOrFail(path, content);
     m->open_book = path;
     m->Open_CSV();
     m->open_book.clear();
@@ -251,7 +241,7 @@ void TestAddrBookGui::cancelledOpenDialog()
 
     // A name picked in the dialog is opened.
     const QString other = f->progDir() + QStringLiteral("addrbooks/picked.csv");
-    writeFile(other, "First,Last,Email,\r\nPia,Q,p@q.org,\r\n");
+    writeFileOrFail(other, "First,Last,Email,\r\nPia,Q,p@q.org,\r\n");
     filedialog_seam::setNextFileName(other);
     m->OpenProject_Click();
     QCOMPARE(m->open_address_book, other);
@@ -565,7 +555,7 @@ void TestAddrBookGui::newBook()
     QFile::remove(path);
     const QByteArray old = "\"Name\",\"Email\",\"\"\r\n\"Old\",\"o@x.org\",\"\"\r\n";
     if (exists)
-        writeFile(path, old);
+        writeFileOrFail(path, old);
 
     DialogNewAddrBook dialog(m);
     dialog.show();
@@ -649,7 +639,7 @@ void TestAddrBookGui::questionsTakeTheirDefault()
     if (question == u"overwrite") {
         const QString path = f->progDir() + QStringLiteral("addrbooks/kept.csv");
         const QByteArray old = "\"Name\",\"Email\",\"\"\r\n\"Old\",\"o@x.org\",\"\"\r\n";
-        writeFile(path, old);
+        writeFileOrFail(path, old);
         DialogNewAddrBook dialog(m);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -1,6 +1,7 @@
 // The compose-form filler against the fixture compose pages of both services,
 // with saved messages shown in the preview.
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 
 #include "automation/composetext.h"
@@ -24,11 +25,6 @@ namespace Mode = qm::ComposeFillMode;
 namespace {
 
 // Line ends as the page keeps them: a textarea turns CR LF into LF.
-QString lf(QString s)
-{
-    return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
 QString field(WebBrowser *b, const QString &service, QLatin1String ComposeFormNames::*name)
 {
     const ComposeFormNames &n = ComposeFormFields(service);
