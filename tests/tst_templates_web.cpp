@@ -34,14 +34,6 @@ const QString kSelect = QStringLiteral("You must select a template.");
 const QString kExampleSubject = QStringLiteral("Hello from Quillmate");
 
 // Line ends as the page keeps them: a textarea turns CR LF into LF.
-QStringList entries(const ComboBox *c)
-{
-    QStringList out;
-    for (int i = 0; i < c->ListCount(); ++i)
-        out.append(c->List(i));
-    return out;
-}
-
 // Counts how often a template dialog is shown.
 class ShowSpy : public QObject
 {

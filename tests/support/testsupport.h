@@ -1,9 +1,10 @@
 #pragma once
 
-// Shared test helpers: files.
+// Shared test helpers: files and lists.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace qm::test {
 
@@ -16,5 +17,26 @@ void writeFileOrFail(const QString &path, const QByteArray &bytes);
 
 // Line ends as a page keeps them: a textarea turns CR LF into LF.
 QString lf(QString s);
+
+// The entries of a ComboBox or ListBox, in list order.
+template <typename List>
+QStringList entries(const List *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->ListCount(); ++i)
+        out.append(list->List(i));
+    return out;
+}
+
+// The index of the entry equal to name, -1 when there is none.
+template <typename List>
+int indexOf(const List *list, const QString &name)
+{
+    for (int i = 0; i < list->ListCount(); ++i) {
+        if (list->List(i) == name)
+            return i;
+    }
+    return -1;
+}
 
 } // namespace qm::test
