@@ -22,6 +22,7 @@
 
 using namespace qm;
 using qm::test::MainFormFixture;
+using qm::test::openAddressBook;
 using qm::test::readFile;
 using qm::test::writeFileOrFail;
 
@@ -107,9 +108,7 @@ QString TestAddrBookGui::openBook(const QByteArray &content, const QString &suff
 {
     const QString path = f->progDir() + QStringLiteral("addrbooks/book%1%2").arg(++books).arg(suffix);
     writeFileOrFail(path, content);
-    m->open_book = path;
-    m->Open_CSV();
-    m->open_book.clear();
+    openAddressBook(m, path);
     return path;
 }
 
@@ -170,9 +169,7 @@ void TestAddrBookGui::failedOpenNeverWritesOver()
     // and hidden, and no later save point writes anything there.
     const QString unreadable = f->progDir() + QStringLiteral("addrbooks/folder.csv");
     QVERIFY(QDir().mkpath(unreadable));
-    m->open_book = unreadable;
-    m->Open_CSV();
-    m->open_book.clear();
+    openAddressBook(m, unreadable);
     QVERIFY(readFile(good).contains("\"Annie\"")); // the book open before was saved first
     QCOMPARE(m->open_address_book, unreadable);
     QVERIFY(g->isHidden());
@@ -217,9 +214,7 @@ void TestAddrBookGui::editsAreSavedAtTheNextSavePoint()
     QVERIFY(saved.endsWith("\"\",\"Zed\",\"\",\"\",\"\"\r\n")); // the new row, edited in the same column
 
     // Reopened, every cell is back as it was, the quotes included.
-    m->open_book = path;
-    m->Open_CSV();
-    m->open_book.clear();
+    openAddressBook(m, path);
     QCOMPARE(g->TextMatrix(2, 1), QStringLiteral("say \"hi\", Jr"));
     QCOMPARE(g->Rows(), 7);
     QCOMPARE(g->TextMatrix(6, 1), QStringLiteral("Zed"));
@@ -731,9 +726,7 @@ void TestAddrBookGui::paletteFollowsOpenedBook()
     QTRY_VERIFY(first.isNull());
 
     // A failed open leaves it closed.
-    m->open_book = f->progDir() + QStringLiteral("addrbooks/not-there.csv");
-    m->Open_CSV();
-    m->open_book.clear();
+    openAddressBook(m, f->progDir() + QStringLiteral("addrbooks/not-there.csv"));
     QVERIFY(!FormEmail::isOpen());
 }
 

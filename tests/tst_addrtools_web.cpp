@@ -179,9 +179,7 @@ QString TestAddrToolsWeb::openBook(const QByteArray &content)
 {
     const QString path = f->progDir() + QStringLiteral("addrbooks/book%1.csv").arg(++files);
     writeFileOrFail(path, content);
-    m->open_book = path;
-    m->Open_CSV();
-    m->open_book.clear();
+    openAddressBook(m, path);
     return path;
 }
 

@@ -3,6 +3,7 @@
 // and closing windows while a pass waits; and the window driven by real
 // clicks and keys under an X server with a window manager.
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
 
@@ -145,17 +146,12 @@ void TestMergeWeb::initTestCase()
     m = f->start();
     QVERIFY(waitUntilIdle(m->WebBrowser1));
     const QString book = f->progDir() + QStringLiteral("addrbooks/merge.csv");
-    QFile file(book);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("\"First\",\"Last\",\"Email\",\"Notes\",\"\"\r\n"
-               "\"Ann\",\"Lee\",\"ann@x.test\",\"<<Last>>\",\"\"\r\n"
-               "\"Bob\",\"Ray\",\"bob@y.test\",\"\",\"\"\r\n"
-               "\"Cy\",\"Ko\",\"\",\"no address\",\"\"\r\n"
-               "\"Dee\",\"Fox\",\"dee@z.test\",\"Gr\xfc\xdf" "e\",\"\"\r\n");
-    file.close();
-    m->open_book = book;
-    m->Open_CSV();
-    m->open_book.clear();
+    QVERIFY(writeFile(book, "\"First\",\"Last\",\"Email\",\"Notes\",\"\"\r\n"
+                            "\"Ann\",\"Lee\",\"ann@x.test\",\"<<Last>>\",\"\"\r\n"
+                            "\"Bob\",\"Ray\",\"bob@y.test\",\"\",\"\"\r\n"
+                            "\"Cy\",\"Ko\",\"\",\"no address\",\"\"\r\n"
+                            "\"Dee\",\"Fox\",\"dee@z.test\",\"Gr\xfc\xdf" "e\",\"\"\r\n"));
+    openAddressBook(m, book);
     QCOMPARE(m->email_col, 2);
     QCOMPARE(m->MSFlexGrid1->Rows(), 5);
     connect(m->WebBrowser3, &WebBrowser::BeforeNavigate2, this, [this](const QString &, const QByteArray &post) {

@@ -103,9 +103,7 @@ QString TestStoresX11::openBook(const QString &name, const QByteArray &content)
     const QString path = books() + name;
     if (!writeFile(path, content))
         return QString();
-    m->open_book = path;
-    m->Open_CSV();
-    m->open_book.clear();
+    openAddressBook(m, path);
     return path;
 }
 
