@@ -24,7 +24,6 @@ namespace Mode = qm::ComposeFillMode;
 
 namespace {
 
-// Line ends as the page keeps them: a textarea turns CR LF into LF.
 QString field(WebBrowser *b, const QString &service, QLatin1String ComposeFormNames::*name)
 {
     const ComposeFormNames &n = ComposeFormFields(service);

@@ -33,7 +33,6 @@ const QString kBadName =
 const QString kSelect = QStringLiteral("You must select a template.");
 const QString kExampleSubject = QStringLiteral("Hello from Quillmate");
 
-// Line ends as the page keeps them: a textarea turns CR LF into LF.
 // Counts how often a template dialog is shown.
 class ShowSpy : public QObject
 {
