@@ -2,6 +2,7 @@
 // posted for each row, the test and undo passes, Stop, failures, error pages
 // and closing windows while a pass waits; and the window driven by real
 // clicks and keys under an X server with a window manager.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
@@ -195,10 +196,9 @@ QString TestMergeWeb::value(const QString &service, QLatin1String ComposeFormNam
 
 bool TestMergeWeb::prepare(const QString &service)
 {
-    const bool yahoo = service == u"yahoo";
     if (m->TabStrip2->SelectedIndex() != 1)
         m->TabStrip2->selectTab(1);
-    if (!navigateAndWait(m->WebBrowser1, yahoo ? kYahooInbox : kHotmailInbox))
+    if (!navigateAndWait(m->WebBrowser1, inboxOf(service)))
         return false;
     if (!waitUntilIdle(m->WebBrowser3))
         return false;
@@ -207,7 +207,7 @@ bool TestMergeWeb::prepare(const QString &service)
         return false;
     if (!waitUntilIdle(m->WebBrowser3))
         return false;
-    if (m->WebBrowser3->LocationURL() != (yahoo ? kYahooCompose : kHotmailCompose))
+    if (m->WebBrowser3->LocationURL() != composeOf(service))
         return false;
     d = DialogMerge::instance();
     if (!d || !d->isVisible())
@@ -293,7 +293,7 @@ void TestMergeWeb::mergeSendsOnePerRow()
     QCOMPARE(d->FrameTest->title(), QString("Emails have been sent to:"));
 
     // The closing undo pass: the start subject and body again, To empty.
-    QCOMPARE(m->WebBrowser3->LocationURL(), service == u"yahoo" ? kYahooCompose : kHotmailCompose);
+    QCOMPARE(m->WebBrowser3->LocationURL(), composeOf(service));
     QCOMPARE(value(service, &ComposeFormNames::to), QString());
     QCOMPARE(value(service, &ComposeFormNames::subject), kSubject);
     QCOMPARE(value(service, &ComposeFormNames::body), kBody);
@@ -438,7 +438,7 @@ void TestMergeWeb::pageWithoutForm()
     QVERIFY(!m->doing_merge);
 
     // A message sent by hand now goes out with the merge flag clear.
-    QVERIFY(navigateAndWait(m->WebBrowser3, service == u"yahoo" ? kYahooCompose : kHotmailCompose));
+    QVERIFY(navigateAndWait(m->WebBrowser3, composeOf(service)));
     field(service, &ComposeFormNames::to).setValue(QStringLiteral("hand@x.test"));
     const QString send = service == u"yahoo" ? QStringLiteral("SEND") : QStringLiteral("Send");
     const HtmlElement sendButton = m->WebBrowser3->Document().Forms(ComposeFormFields(service).form).elements(send);

@@ -1,5 +1,6 @@
 // The template dialog and the main window's commands that open it, on a real
 // main window with the fixture compose pages of both services.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
@@ -162,24 +163,17 @@ void TestTemplatesWeb::cleanup()
 void TestTemplatesWeb::prepareCompose(const QString &service)
 {
     m_service = service;
-    if (m->TabStrip2->SelectedIndex() != 1)
-        m->TabStrip2->selectTab(1);
-    QVERIFY(navigateAndWait(m->WebBrowser1, service == u"yahoo" ? kYahooInbox : kHotmailInbox));
-    // The mail tab's navigation preloads a compose page; let it finish first.
-    QVERIFY(waitUntilIdle(m->WebBrowser3));
-    QVERIFY(navigateAndWait(m->WebBrowser3, service == u"yahoo" ? kYahooCompose : kHotmailCompose));
+    QVERIFY(showInboxAndCompose(m, inboxOf(service), composeOf(service)));
 }
 
 QString TestTemplatesWeb::field(QLatin1String ComposeFormNames::*name) const
 {
-    const ComposeFormNames &n = ComposeFormFields(m_service);
-    return lf(m->WebBrowser3->Document().Forms(n.form).elements(n.*name).value());
+    return composeField(m->WebBrowser3, m_service, name);
 }
 
 void TestTemplatesWeb::setField(QLatin1String ComposeFormNames::*name, const QString &text)
 {
-    const ComposeFormNames &n = ComposeFormFields(m_service);
-    m->WebBrowser3->Document().Forms(n.form).elements(n.*name).setValue(text);
+    setComposeField(m->WebBrowser3, m_service, name, text);
 }
 
 void TestTemplatesWeb::inDialog(const std::function<void(DialogTemplate *)> &steps)

@@ -1,5 +1,6 @@
 // The template dialog and its commands reached as a user reaches them: real
 // clicks and keys through an X server with a window manager.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
@@ -191,11 +192,7 @@ void TestTemplatesX11::questionAnsweredInItsBox()
 
 void TestTemplatesX11::useTemplateButton()
 {
-    if (m->TabStrip2->SelectedIndex() != 1)
-        m->TabStrip2->selectTab(1);
-    QVERIFY(navigateAndWait(m->WebBrowser1, kYahooInbox));
-    QVERIFY(waitUntilIdle(m->WebBrowser3));
-    QVERIFY(navigateAndWait(m->WebBrowser3, kYahooCompose));
+    QVERIFY(showInboxAndCompose(m, kYahooInbox, kYahooCompose));
     const int example = m->ComboTemplate->findText("example.txt");
     QVERIFY(example >= 0);
     m->ComboTemplate->setListIndex(example);
