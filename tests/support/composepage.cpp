@@ -53,4 +53,21 @@ bool showInboxAndCompose(MainForm *m, const QString &inbox, const QString &compo
     return true;
 }
 
+bool settleBrowsers(std::initializer_list<WebBrowser *> browsers, int timeoutMs)
+{
+    auto idle = [&] {
+        for (WebBrowser *b : browsers) {
+            if (b->Busy())
+                return false;
+        }
+        return true;
+    };
+    for (int round = 0; round < 2; ++round) {
+        if (!waitUntil(idle, timeoutMs))
+            return false;
+        spin(40);
+    }
+    return idle();
+}
+
 } // namespace qm::test

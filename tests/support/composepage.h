@@ -1,10 +1,13 @@
 #pragma once
 
-// The fixture services' inbox and compose pages, seen from a test.
+// The fixture services' inbox and compose pages and the main window's
+// browsers, seen from a test.
 
 #include "automation/sitepages.h"
 
 #include <QString>
+
+#include <initializer_list>
 
 namespace qm {
 class MainForm;
@@ -27,5 +30,10 @@ void setComposeField(WebBrowser *b, const QString &service, QLatin1String Compos
 // once the compose page that the mail tab preloads has finished. False, with
 // a warning that names the step, when a step fails.
 bool showInboxAndCompose(MainForm *m, const QString &inbox, const QString &composeAddress);
+
+// Waits until none of the browsers is busy, twice with a short pause between
+// (a finished load can start another); false when one stays busy past
+// timeoutMs in either round.
+bool settleBrowsers(std::initializer_list<WebBrowser *> browsers, int timeoutMs);
 
 } // namespace qm::test
