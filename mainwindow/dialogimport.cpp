@@ -9,9 +9,7 @@
 #include "stores/addressimport.h"
 
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 
 namespace qm {
@@ -75,9 +73,7 @@ DialogImport::DialogImport(MainForm *form)
 
 bool DialogImport::Form_Load()
 {
-    QPixmap none(16, 16);                                                // 1
-    none.fill(Qt::transparent);
-    setWindowIcon(QIcon(none));
+    setWindowIcon(blankIcon());                                          // 1
 
     const FlexGrid *book = form_->MSFlexGrid1;                           // 2
     const int sorted = form_->last_sort_col.value_or(-1);

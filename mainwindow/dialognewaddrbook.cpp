@@ -10,9 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QIcon>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 
 namespace qm {
@@ -26,9 +24,7 @@ DialogNewAddrBook::DialogNewAddrBook(MainForm *form)
     setObjectName(QStringLiteral("DialogNewAddrBook"));
     setWindowTitle(QStringLiteral("New Address Book"));
     setFixedSize(twipsToPx(3810), twipsToPx(1245));
-    QPixmap none(16, 16);
-    none.fill(Qt::transparent);
-    setWindowIcon(QIcon(none));
+    setWindowIcon(blankIcon());
 
     Label1 = label(this, QStringLiteral("Address Book Name:"), "Label1");
     setTwGeometry(Label1, 120, 240, 1815, 255);

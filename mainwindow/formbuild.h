@@ -6,7 +6,9 @@
 
 #include <QFont>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -69,6 +71,14 @@ inline QFont smallFont(QFont base)
 {
     base.setPixelSize(11);
     return base;
+}
+
+// An empty (transparent) window icon; an empty QIcon falls back to the program's.
+inline QIcon blankIcon()
+{
+    QPixmap none(16, 16);
+    none.fill(Qt::transparent);
+    return QIcon(none);
 }
 
 } // namespace qm::formbuild
