@@ -1,5 +1,6 @@
 #include "mainwindow/about.h"
 
+#include "mainwindow/formbuild.h"
 #include "mainwindow/splash.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -12,6 +13,8 @@
 #include <QStandardPaths>
 
 namespace qm {
+
+using namespace formbuild;
 
 QStringList SysInfoCandidates()
 {
@@ -35,25 +38,11 @@ QString FindSysInfoTool(const QStringList &candidates, const QString &searchPath
     return QString();
 }
 
-namespace {
-
-QLabel *label(QWidget *parent, const QString &text, Qt::Alignment align)
-{
-    auto *l = new QLabel(text, parent);
-    l->setAlignment(align | Qt::AlignTop);
-    l->setWordWrap(true);
-    return l;
-}
-
-} // namespace
-
 frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("About Quillmate"));
     setWindowIcon(QIcon());
-    QFont small = font();
-    small.setPixelSize(11);
-    setFont(small);
+    setFont(smallFont(font()));
     setFixedSize(twipsToPx(5370), twipsToPx(4815));
 
     Image2 = new QLabel(this);
@@ -61,21 +50,21 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
     setTwGeometry(Image2, 150, 240, 4950, 1350);
     Image2->hide();
 
-    Label6 = label(this, QStringLiteral("Version 1.1"), Qt::AlignHCenter);
+    Label6 = wrappedLabel(this, QStringLiteral("Version 1.1"), Qt::AlignHCenter);
     setTwGeometry(Label6, 1178, 1680, 3015, 195);
 
-    Label1 = label(this, QStringLiteral("Copyright (C) The Quillmate authors"), Qt::AlignHCenter);
+    Label1 = wrappedLabel(this, QStringLiteral("Copyright (C) The Quillmate authors"), Qt::AlignHCenter);
     setTwGeometry(Label1, 240, 1950, 4890, 195);
-    Label2 = label(this, QStringLiteral("Yahoo! Mail and Hotmail are trademarks of their owners."),
-                   Qt::AlignHCenter);
+    Label2 = wrappedLabel(this, QStringLiteral("Yahoo! Mail and Hotmail are trademarks of their owners."),
+                          Qt::AlignHCenter);
     setTwGeometry(Label2, 240, 2190, 4890, 195);
-    Label3 = label(this, QStringLiteral("This program is provided as is, without warranty of any kind."),
-                   Qt::AlignLeft);
+    Label3 = wrappedLabel(this, QStringLiteral("This program is provided as is, without warranty of any kind."),
+                          Qt::AlignLeft);
     setTwGeometry(Label3, 240, 2580, 3700, 420);
-    Label4 = label(this, QStringLiteral("It is not made or endorsed by the operators of these mail services."),
-                   Qt::AlignLeft);
+    Label4 = wrappedLabel(this, QStringLiteral("It is not made or endorsed by the operators of these mail services."),
+                          Qt::AlignLeft);
     setTwGeometry(Label4, 240, 3060, 3700, 420);
-    Label5 = label(this, QStringLiteral("For news and updates, visit the Quillmate home page."), Qt::AlignLeft);
+    Label5 = wrappedLabel(this, QStringLiteral("For news and updates, visit the Quillmate home page."), Qt::AlignLeft);
     setTwGeometry(Label5, 240, 3540, 3700, 420);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);

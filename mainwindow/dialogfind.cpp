@@ -1,5 +1,6 @@
 #include "mainwindow/dialogfind.h"
 
+#include "mainwindow/formbuild.h"
 #include "mainwindow/mainform.h"
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
@@ -10,6 +11,8 @@
 #include <QLabel>
 
 namespace qm {
+
+using namespace formbuild;
 
 QPointer<DialogFind> DialogFind::s_open;
 
@@ -22,15 +25,13 @@ DialogFind::DialogFind(MainForm *form)
     setWindowTitle(QStringLiteral("Find Address"));
     setFixedSize(twipsToPx(5325), twipsToPx(465));
 
-    Label1 = new QLabel(QStringLiteral("Find:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = label(this, QStringLiteral("Find:"), "Label1");
     // Wide enough for the caption in this font: up to the text box.
     setTwGeometry(Label1, 120, 120, 465, 255);
     Text1 = new TextBox(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     setTwGeometry(Text1, 600, 120, 2295, 285);
-    Label2 = new QLabel(QStringLiteral("in:"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2 = label(this, QStringLiteral("in:"), "Label2");
     setTwGeometry(Label2, 3120, 120, 255, 255);
     Combo1 = new ComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));

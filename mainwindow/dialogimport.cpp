@@ -1,5 +1,6 @@
 #include "mainwindow/dialogimport.h"
 
+#include "mainwindow/formbuild.h"
 #include "mainwindow/mainform.h"
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
@@ -8,12 +9,12 @@
 #include "stores/addressimport.h"
 
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 
 namespace qm {
+
+using namespace formbuild;
 
 DialogImport::DialogImport(MainForm *form)
     : QDialog(form, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -23,9 +24,8 @@ DialogImport::DialogImport(MainForm *form)
     setWindowTitle(QStringLiteral("Import Data"));
     setFixedSize(twipsToPx(10980), twipsToPx(6345));
 
-    Label1 = new QLabel(
-        QStringLiteral("Import To (The data being imported must line up with these colums):"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = label(this, QStringLiteral("Import To (The data being imported must line up with these colums):"),
+                   "Label1");
     // The captions get room for this font's wider text: the label runs the
     // width of the grid below it, the button grows to the left.
     setTwGeometry(Label1, 240, 120, 10575, 255);
@@ -33,39 +33,34 @@ DialogImport::DialogImport(MainForm *form)
     MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
     MSFlexGrid2->setFixedRows(1);
     setTwGeometry(MSFlexGrid2, 240, 480, 10575, 615);
-    Label2 = new QLabel(QStringLiteral("Data being Imported:"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2 = label(this, QStringLiteral("Data being Imported:"), "Label2");
     setTwGeometry(Label2, 240, 1320, 2175, 255);
     MSFlexGrid1 = new FlexGrid(this);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setFixedRows(1);
     setTwGeometry(MSFlexGrid1, 240, 1560, 10575, 2175);
 
-    Frame1 = new QGroupBox(QStringLiteral("Line up Columns"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1 = frame(this, QStringLiteral("Line up Columns"), "Frame1");
     setTwGeometry(Frame1, 240, 3960, 10575, 1455);
-    Label3 = new QLabel(
+    Label3 = label(
+        Frame1,
         QStringLiteral("Before clicking the Finish Import button, you must insure that the fields (columns) line up "
                        "properly. Use the controls below to  move columns in the data file you are importing. It is "
                        "NOT necessary to line up columns which are completely blank or which contain information "
                        "you don't care about."),
-        Frame1);
-    Label3->setObjectName(QStringLiteral("Label3"));
+        "Label3");
     Label3->setWordWrap(true);
     setTwGeometry(Label3, 240, 240, 10095, 615);
-    Command1 = new QPushButton(QStringLiteral("Move Selected Column to Postion:"), Frame1);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1 = button(Frame1, QStringLiteral("Move Selected Column to Postion:"), "Command1");
     setTwGeometry(Command1, 2340, 840, 3675, 375);
     Combo1 = new ComboBox(Frame1);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     setTwGeometry(Combo1, 6240, 840, 855, 315);
 
-    OKButton = new QPushButton(QStringLiteral("Finish Import"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton = button(this, QStringLiteral("Finish Import"), "OKButton");
     setTwGeometry(OKButton, 4080, 5760, 1215, 375);
     OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton = button(this, QStringLiteral("Cancel"), "CancelButton");
     setTwGeometry(CancelButton, 5640, 5760, 1215, 375);
     setTabOrder(OKButton, CancelButton);
     setTabOrder(CancelButton, MSFlexGrid1);
@@ -78,9 +73,7 @@ DialogImport::DialogImport(MainForm *form)
 
 bool DialogImport::Form_Load()
 {
-    QPixmap none(16, 16);                                                // 1
-    none.fill(Qt::transparent);
-    setWindowIcon(QIcon(none));
+    setWindowIcon(blankIcon());                                          // 1
 
     const FlexGrid *book = form_->MSFlexGrid1;                           // 2
     const int sorted = form_->last_sort_col.value_or(-1);

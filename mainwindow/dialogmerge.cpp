@@ -2,6 +2,7 @@
 
 #include "automation/mailmerge.h"
 #include "automation/sitepages.h"
+#include "mainwindow/formbuild.h"
 #include "mainwindow/mainform.h"
 #include "platform/controls.h"
 #include "platform/doevents.h"
@@ -25,6 +26,8 @@
 
 namespace qm {
 
+using namespace formbuild;
+
 namespace {
 
 // Longest sleep of one wait turn when no event comes in.
@@ -41,23 +44,6 @@ void WaitTurn()
     wake.setSingleShot(true);
     wake.start(kWakeMs);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-QPushButton *button(QWidget *parent, const QString &caption, const char *name)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    // A focused button takes Enter; otherwise Close does.
-    b->setAutoDefault(true);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return l;
 }
 
 } // namespace
@@ -97,8 +83,7 @@ DialogMerge::DialogMerge(MainForm *form)
     setFixedSize(twipsToPx(3495), twipsToPx(7470));
     // The layout is in fixed twips, made for a small dialog font; the long
     // texts need a narrow one to fit their boxes.
-    QFont small = font();
-    small.setPixelSize(11);
+    QFont small = smallFont(font());
     small.setStretch(QFont::Condensed);
     setFont(small);
 
@@ -108,19 +93,18 @@ DialogMerge::DialogMerge(MainForm *form)
     setTwGeometry(CancelButton, 1800, 120, 1455, 375);
     CancelButton->setDefault(true);
 
-    Frame1 = new QGroupBox(QStringLiteral("Merge Settings"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1 = frame(this, QStringLiteral("Merge Settings"), "Frame1");
     setTwGeometry(Frame1, 60, 600, 3375, 3015);
-    Label1 = label(Frame1,
-                   QStringLiteral("Mail Merge lets you send personalized email to a list of people. You must enter "
-                                  "the body of your email message into the Compose form. You can use \"Merge  "
-                                  "Fields\" to insert personalized information such as names from your address "
-                                  "book.  "));
+    Label1 = wrappedLabel(
+        Frame1, QStringLiteral("Mail Merge lets you send personalized email to a list of people. You must enter "
+                               "the body of your email message into the Compose form. You can use \"Merge  "
+                               "Fields\" to insert personalized information such as names from your address "
+                               "book.  "));
     setTwGeometry(Label1, 120, 360, 3135, 1215);
-    Label4 = label(Frame1, QStringLiteral("For detailed instructions on how to use this feature, please  click "
-                                          "the Help button."));
+    Label4 = wrappedLabel(Frame1, QStringLiteral("For detailed instructions on how to use this feature, please  "
+                                                 "click the Help button."));
     setTwGeometry(Label4, 120, 1680, 3015, 375);
-    Label2 = label(Frame1, QStringLiteral("Send Mail To:"));
+    Label2 = wrappedLabel(Frame1, QStringLiteral("Send Mail To:"));
     setTwGeometry(Label2, 120, 2160, 1215, 255);
     Option1 = new OptionButton(QStringLiteral("Only the selected addresses "), Frame1);
     Option1->setObjectName(QStringLiteral("Option1"));
@@ -130,11 +114,10 @@ DialogMerge::DialogMerge(MainForm *form)
     Option2->setObjectName(QStringLiteral("Option2"));
     setTwGeometry(Option2, 120, 2640, 2775, 255);
 
-    FrameTest = new QGroupBox(QStringLiteral("Test"), this);
-    FrameTest->setObjectName(QStringLiteral("FrameTest"));
+    FrameTest = frame(this, QStringLiteral("Test"), "FrameTest");
     setTwGeometry(FrameTest, 60, 3720, 3375, 2415);
-    Label3 = label(FrameTest,
-                   QStringLiteral("The test feature will create one email based on the first address in your list "
+    Label3 = wrappedLabel(
+        FrameTest, QStringLiteral("The test feature will create one email based on the first address in your list "
                                   "and will display it in the Compose form. The email will not be sent. After "
                                   "checking the test email to make sure it is correct, click the Stop Test button "
                                   "go return to your original email template."));
@@ -152,21 +135,23 @@ DialogMerge::DialogMerge(MainForm *form)
     setTwGeometry(CommandHide, 3000, 240, 255, 255);
     CommandHide->hide();
 
-    Frame3 = new QGroupBox(QStringLiteral("Start Merge: Press Start to begin sending"), this);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
+    Frame3 = frame(this, QStringLiteral("Start Merge: Press Start to begin sending"), "Frame3");
     setTwGeometry(Frame3, 60, 6240, 3375, 1095);
     CommandStart = button(Frame3, QStringLiteral("Start"), "CommandStart");
     setTwGeometry(CommandStart, 360, 240, 1335, 375);
     CommandStop = button(Frame3, QStringLiteral("Stop"), "CommandStop");
     setTwGeometry(CommandStop, 1680, 240, 1335, 375);
-    LabelNumSent = new QLabel(QStringLiteral("Emails Sent: 0 "), Frame3);
-    LabelNumSent->setObjectName(QStringLiteral("LabelNumSent"));
+    LabelNumSent = label(Frame3, QStringLiteral("Emails Sent: 0 "), "LabelNumSent");
     QFont bold = LabelNumSent->font();
     bold.setBold(true);
     LabelNumSent->setFont(bold);
     setTwGeometry(LabelNumSent, 360, 720, 1575, 255);
     Command1 = button(Frame3, QStringLiteral("Show Log"), "Command1");
     setTwGeometry(Command1, 1920, 720, 1095, 255);
+    // A focused button takes Enter; otherwise Close does.
+    for (QPushButton *b : {Command5, CancelButton, CommandTest, CommandUndoTest, CommandHide, CommandStart,
+                           CommandStop, Command1})
+        b->setAutoDefault(true);
 
     connect(CommandStart, &QPushButton::clicked, this, &DialogMerge::CommandStart_Click);
     connect(CommandTest, &QPushButton::clicked, this, &DialogMerge::CommandTest_Click);

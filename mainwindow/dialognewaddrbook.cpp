@@ -1,5 +1,6 @@
 #include "mainwindow/dialognewaddrbook.h"
 
+#include "mainwindow/formbuild.h"
 #include "mainwindow/mainform.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
@@ -9,12 +10,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QIcon>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 
 namespace qm {
+
+using namespace formbuild;
 
 DialogNewAddrBook::DialogNewAddrBook(MainForm *form)
     : QDialog(form, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -23,23 +24,18 @@ DialogNewAddrBook::DialogNewAddrBook(MainForm *form)
     setObjectName(QStringLiteral("DialogNewAddrBook"));
     setWindowTitle(QStringLiteral("New Address Book"));
     setFixedSize(twipsToPx(3810), twipsToPx(1245));
-    QPixmap none(16, 16);
-    none.fill(Qt::transparent);
-    setWindowIcon(QIcon(none));
+    setWindowIcon(blankIcon());
 
-    Label1 = new QLabel(QStringLiteral("Address Book Name:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = label(this, QStringLiteral("Address Book Name:"), "Label1");
     setTwGeometry(Label1, 120, 240, 1815, 255);
     Text1 = new TextBox(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     setTwGeometry(Text1, 120, 480, 1815, 315);
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton = button(this, QStringLiteral("OK"), "OKButton");
     setTwGeometry(OKButton, 2280, 120, 1215, 375);
     OKButton->setDefault(true);
     OKButton->setEnabled(false);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton = button(this, QStringLiteral("Cancel"), "CancelButton");
     setTwGeometry(CancelButton, 2280, 600, 1215, 375);
     setTabOrder(Text1, OKButton);
     setTabOrder(OKButton, CancelButton);

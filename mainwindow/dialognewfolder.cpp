@@ -1,5 +1,6 @@
 #include "mainwindow/dialognewfolder.h"
 
+#include "mainwindow/formbuild.h"
 #include "mainwindow/mainform.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
@@ -11,6 +12,8 @@
 #include <QPushButton>
 
 namespace qm {
+
+using namespace formbuild;
 
 namespace {
 
@@ -50,13 +53,11 @@ DialogNewFolder::DialogNewFolder(MainForm *form) : QDialog(form), m_form(form)
     Text1->setObjectName(QStringLiteral("Text1"));
     setTwGeometry(Text1, 240, 600, 1815, 315);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton = button(this, QStringLiteral("OK"), "OKButton");
     setTwGeometry(OKButton, 2400, 240, 1215, 375);
     OKButton->setDefault(true);
     OKButton->setEnabled(false);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton = button(this, QStringLiteral("Cancel"), "CancelButton");
     setTwGeometry(CancelButton, 2400, 720, 1215, 375);
 
     connect(Text1, &TextBox::Change, this, &DialogNewFolder::Text1_Change);

@@ -1,6 +1,7 @@
 #include "mainwindow/dialogtemplate.h"
 
 #include "automation/composetext.h"
+#include "mainwindow/formbuild.h"
 #include "mainwindow/formemail.h"
 #include "mainwindow/mainform.h"
 #include "platform/controls.h"
@@ -18,6 +19,8 @@
 #include <QSignalBlocker>
 
 namespace qm {
+
+using namespace formbuild;
 
 namespace {
 
@@ -60,27 +63,6 @@ QFont courier(const QFont &base)
     f.setStyleHint(QFont::TypeWriter);
     f.setPointSizeF(8.25);
     return f;
-}
-
-QPushButton *button(QWidget *parent, const QString &caption, const char *name)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QGroupBox *frame(QWidget *parent, const QString &title, const char *name)
-{
-    auto *f = new QGroupBox(title, parent);
-    f->setObjectName(QString::fromLatin1(name));
-    return f;
-}
-
-QLabel *label(QWidget *parent, const QString &text, const char *name)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
 }
 
 void hline(QWidget *parent, int top)

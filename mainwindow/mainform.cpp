@@ -1,5 +1,6 @@
 #include "mainwindow/mainform.h"
 
+#include "mainwindow/formbuild.h"
 #include "mainwindow/splitterhandle.h"
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
@@ -26,46 +27,7 @@
 
 namespace qm {
 
-namespace {
-
-template <typename W>
-W *place(W *w, int left, int top, int width, int height)
-{
-    setTwGeometry(w, left, top, width, height);
-    return w;
-}
-
-QPushButton *button(QWidget *parent, const QString &caption, const char *name)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const QString &text, const char *name)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QGroupBox *frame(QWidget *parent, const QString &title, const char *name)
-{
-    auto *f = new QGroupBox(title, parent);
-    f->setObjectName(QString::fromLatin1(name));
-    return f;
-}
-
-template <typename W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    w->setFocusPolicy(Qt::ClickFocus);
-    return w;
-}
-
-} // namespace
+using namespace formbuild;
 
 MainForm::MainForm(const QStringList &commandLine, QWidget *parent)
     : QMainWindow(parent), command_line(commandLine)
@@ -76,9 +38,7 @@ MainForm::MainForm(const QStringList &commandLine, QWidget *parent)
     // The client area at design time: 10260 x 8310 twips.
     resize(twipsToPx(10260), twipsToPx(8310));
     // The layout is in fixed twips, made for a small dialog font.
-    QFont small = font();
-    small.setPixelSize(11);
-    setFont(small);
+    setFont(smallFont(font()));
     buildControls();
     buildToolbars();
     buildMenus();
@@ -101,13 +61,13 @@ void MainForm::buildControls()
     place(Toolbar1, 0, 0, 10260, 360);
     auto *holder = new QWidget(Toolbar1);
     holder->setFixedWidth(twipsToPx(8000));
-    Text1 = named(new QLineEdit(QStringLiteral("Address:"), holder), "Text1");
+    Text1 = named(new QLineEdit(QStringLiteral("Address:"), holder), "Text1", Qt::ClickFocus);
     Text1->setReadOnly(true);
     Text1->setFrame(false);
     Text1->setFocusPolicy(Qt::NoFocus);
     Text1->setStyleSheet(QStringLiteral("background: palette(button);"));
     place(Text1, 60, 60, 760, 255);
-    AddressCombo = named(new ComboBox(holder), "AddressCombo");
+    AddressCombo = named(new ComboBox(holder), "AddressCombo", Qt::ClickFocus);
     AddressCombo->setEditable(true);
     // Enter goes to exactly what was typed: no completion from the list.
     AddressCombo->setCompleter(nullptr);
@@ -117,7 +77,7 @@ void MainForm::buildControls()
     AddressCombo->AddItem(QString::fromLatin1(kHotmailStartPage));
     Toolbar1->addWidget(holder);
 
-    TabStrip2 = named(new TabStrip(w), "TabStrip2");
+    TabStrip2 = named(new TabStrip(w), "TabStrip2", Qt::ClickFocus);
     TabStrip2->addTab(QStringLiteral("Inbox/Login"));
     TabStrip2->addTab(QStringLiteral("Compose"));
     TabStrip2->addTab(QStringLiteral("Saved Message Folders (local)"));
@@ -126,24 +86,24 @@ void MainForm::buildControls()
     place(TabStrip2, 3600, 480, 6600, 7320);
 
     // Tab pages.
-    WebBrowser1 = named(new WebBrowser(w), "WebBrowser1");
+    WebBrowser1 = named(new WebBrowser(w), "WebBrowser1", Qt::ClickFocus);
     place(WebBrowser1, 3650, 830, 6500, 6880);
-    WebBrowser3 = named(new WebBrowser(w), "WebBrowser3");
+    WebBrowser3 = named(new WebBrowser(w), "WebBrowser3", Qt::ClickFocus);
     place(WebBrowser3, 3650, 840, 6500, 6880);
 
-    Picture3 = named(new QFrame(w), "Picture3");
+    Picture3 = named(new QFrame(w), "Picture3", Qt::ClickFocus);
     place(Picture3, 3650, 840, 6500, 3000);
     Picture3->hide();
     Label2 = label(Picture3, QStringLiteral("  Folders"), "Label2");
     place(Label2, 60, 0, 1815, 240);
-    ComboFolders2 = named(new ListBox(Picture3), "ComboFolders2");
+    ComboFolders2 = named(new ListBox(Picture3), "ComboFolders2", Qt::ClickFocus);
     ComboFolders2->setAcceptDrops(true);
     place(ComboFolders2, 60, 240, 1815, 1935);
-    CommandAddFolder = button(Picture3, QStringLiteral("New &Folder..."), "CommandAddFolder");
+    CommandAddFolder = button(Picture3, QStringLiteral("New &Folder..."), "CommandAddFolder", Qt::NoFocus);
     place(CommandAddFolder, 60, 2220, 1815, 300);
-    RemoveFolder = button(Picture3, QStringLiteral("Mana&ge Folders..."), "RemoveFolder");
+    RemoveFolder = button(Picture3, QStringLiteral("Mana&ge Folders..."), "RemoveFolder", Qt::NoFocus);
     place(RemoveFolder, 60, 2550, 1815, 300);
-    ListMsg = named(new QTreeWidget(Picture3), "ListMsg");
+    ListMsg = named(new QTreeWidget(Picture3), "ListMsg", Qt::ClickFocus);
     ListMsg->setRootIsDecorated(false);
     ListMsg->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListMsg->setColumnCount(0);
@@ -151,55 +111,55 @@ void MainForm::buildControls()
     place(ListMsg, 1915, 0, 4585, 2835);
     ListMsg->hide();
 
-    Picture2 = named(new QFrame(w), "Picture2");
+    Picture2 = named(new QFrame(w), "Picture2", Qt::ClickFocus);
     place(Picture2, 3650, 3960, 6500, 615);
-    CommandReplyText = button(Picture2, QStringLiteral("&Reply (with original text)"), "CommandReplyText");
+    CommandReplyText = button(Picture2, QStringLiteral("&Reply (with original text)"), "CommandReplyText", Qt::NoFocus);
     place(CommandReplyText, 60, 60, 2100, 255);
-    CommandReplyNoText = button(Picture2, QStringLiteral("Reply (&blank)"), "CommandReplyNoText");
+    CommandReplyNoText = button(Picture2, QStringLiteral("Reply (&blank)"), "CommandReplyNoText", Qt::NoFocus);
     place(CommandReplyNoText, 2200, 60, 1300, 255);
-    CommandSendAgain = button(Picture2, QStringLiteral("Send &Again"), "CommandSendAgain");
+    CommandSendAgain = button(Picture2, QStringLiteral("Send &Again"), "CommandSendAgain", Qt::NoFocus);
     place(CommandSendAgain, 3540, 60, 1100, 255);
-    CommandForward = button(Picture2, QStringLiteral("For&ward"), "CommandForward");
+    CommandForward = button(Picture2, QStringLiteral("For&ward"), "CommandForward", Qt::NoFocus);
     place(CommandForward, 60, 330, 1000, 255);
-    CommandDelete = button(Picture2, QStringLiteral("&Delete"), "CommandDelete");
+    CommandDelete = button(Picture2, QStringLiteral("&Delete"), "CommandDelete", Qt::NoFocus);
     place(CommandDelete, 1100, 330, 1000, 255);
-    CommandMove = button(Picture2, QStringLiteral("&Move to:"), "CommandMove");
+    CommandMove = button(Picture2, QStringLiteral("&Move to:"), "CommandMove", Qt::NoFocus);
     place(CommandMove, 2200, 330, 1000, 255);
-    ComboFolders4 = named(new ComboBox(Picture2), "ComboFolders4");
+    ComboFolders4 = named(new ComboBox(Picture2), "ComboFolders4", Qt::ClickFocus);
     place(ComboFolders4, 3240, 330, 1800, 255);
     ComboFolders4->AddItem(QStringLiteral("Saved"));
     for (QPushButton *b : {CommandReplyText, CommandReplyNoText, CommandSendAgain, CommandForward,
                            CommandDelete, CommandMove})
         b->setEnabled(false);
 
-    WebBrowser2 = named(new WebBrowser(w), "WebBrowser2");
+    WebBrowser2 = named(new WebBrowser(w), "WebBrowser2", Qt::ClickFocus);
     WebBrowser2->setPreviewMode(true);
     place(WebBrowser2, 3650, 4680, 6500, 3000);
     WebBrowser2->hide();
-    WebBrowser4 = named(new WebBrowser(w), "WebBrowser4");
+    WebBrowser4 = named(new WebBrowser(w), "WebBrowser4", Qt::ClickFocus);
     place(WebBrowser4, 3650, 840, 6500, 6880);
     WebBrowser4->hide();
 
     // Settings page.
-    PictureSettings = named(new QFrame(w), "PictureSettings");
+    PictureSettings = named(new QFrame(w), "PictureSettings", Qt::ClickFocus);
     place(PictureSettings, 3650, 840, 6500, 6880);
     PictureSettings->hide();
     QWidget *ps = PictureSettings;
     Frame4 = frame(ps, QStringLiteral("Inbox Management/Spam Settings"), "Frame4");
     place(Frame4, 120, 120, 7400, 1500);
-    CheckSpamUnread = named(new CheckBox(Frame4), "CheckSpamUnread");
+    CheckSpamUnread = named(new CheckBox(Frame4), "CheckSpamUnread", Qt::ClickFocus);
     CheckSpamUnread->setText(QStringLiteral("\"Check Spam\" checks &only unread messages"));
     place(CheckSpamUnread, 120, 300, 7100, 255);
-    CheckNonEnglish = named(new CheckBox(Frame4), "CheckNonEnglish");
+    CheckNonEnglish = named(new CheckBox(Frame4), "CheckNonEnglish", Qt::ClickFocus);
     CheckNonEnglish->setText(
         QStringLiteral("\"Check Spam\" checks messages with multiple non-&English characters"));
     place(CheckNonEnglish, 120, 600, 7100, 255);
-    Command7 = button(Frame4, QStringLiteral("Edit Spam &Keywords"), "Command7");
+    Command7 = button(Frame4, QStringLiteral("Edit Spam &Keywords"), "Command7", Qt::NoFocus);
     place(Command7, 120, 960, 2000, 330);
     Label6 = label(Frame4, QStringLiteral("\"Check Unread\" checks:"), "Label6");
     place(Label6, 2300, 1000, 1500, 255);
     Label6->hide();
-    ComboUnread = named(new ComboBox(Frame4), "ComboUnread");
+    ComboUnread = named(new ComboBox(Frame4), "ComboUnread", Qt::ClickFocus);
     for (const char *item : {"All Unread Messages", "First 5 Unread Messages", "First 10 Unread Messages",
                              "First 15 Unread Messages", "First 20 Unread Messages"})
         ComboUnread->AddItem(QString::fromLatin1(item));
@@ -210,46 +170,46 @@ void MainForm::buildControls()
     place(Frame5, 120, 1740, 7400, 2300);
     Label7 = label(Frame5, QStringLiteral("Default Folder for Saving Messages:"), "Label7");
     place(Label7, 120, 300, 3300, 255);
-    ComboFolders3 = named(new ComboBox(Frame5), "ComboFolders3");
+    ComboFolders3 = named(new ComboBox(Frame5), "ComboFolders3", Qt::ClickFocus);
     ComboFolders3->AddItem(QStringLiteral("Saved"));
     place(ComboFolders3, 3500, 270, 2400, 315);
     Label8 = label(Frame5, QStringLiteral("Default Email Template:"), "Label8");
     place(Label8, 120, 660, 3300, 255);
-    ComboTemplate2 = named(new ComboBox(Frame5, true), "ComboTemplate2");
+    ComboTemplate2 = named(new ComboBox(Frame5, true), "ComboTemplate2", Qt::ClickFocus);
     ComboTemplate2->AddItem(QStringLiteral("Saved"));
     place(ComboTemplate2, 3500, 630, 2400, 315);
-    CheckGotoInbox = named(new CheckBox(Frame5), "CheckGotoInbox");
+    CheckGotoInbox = named(new CheckBox(Frame5), "CheckGotoInbox", Qt::ClickFocus);
     CheckGotoInbox->setText(
         QStringLiteral("Go d&irectly to inbox after login (bypass mail home page)"));
     place(CheckGotoInbox, 120, 1050, 5800, 255);
-    CheckEmail = named(new CheckBox(Frame5), "CheckEmail");
+    CheckEmail = named(new CheckBox(Frame5), "CheckEmail", Qt::ClickFocus);
     CheckEmail->setText(QStringLiteral("Show &Email Address Palette on Startup"));
     place(CheckEmail, 120, 1380, 5800, 255);
     CommandDefBrowser = button(
         Frame5, QStringLiteral("Set Quillmate as your Default E-mail Program (for mailto links)"),
-        "CommandDefBrowser");
+        "CommandDefBrowser", Qt::NoFocus);
     place(CommandDefBrowser, 120, 1750, 5800, 360);
 
     Frame6 = frame(ps, QStringLiteral("Start Page"), "Frame6");
     place(Frame6, 120, 4160, 7400, 1200);
-    OptionY = named(new OptionButton(Frame6), "OptionY");
+    OptionY = named(new OptionButton(Frame6), "OptionY", Qt::ClickFocus);
     OptionY->setText(QStringLiteral("&Yahoo Mail:"));
     place(OptionY, 120, 300, 1600, 255);
-    TextYahoo = named(new TextBox(Frame6), "TextYahoo");
+    TextYahoo = named(new TextBox(Frame6), "TextYahoo", Qt::ClickFocus);
     TextYahoo->setText(QString::fromLatin1(kYahooStartPage));
     place(TextYahoo, 1800, 270, 5400, 315);
-    OptionH = named(new OptionButton(Frame6), "OptionH");
+    OptionH = named(new OptionButton(Frame6), "OptionH", Qt::ClickFocus);
     OptionH->setText(QStringLiteral("MSN &Hotmail"));
     place(OptionH, 120, 720, 1600, 255);
-    TextHotmail = named(new TextBox(Frame6), "TextHotmail");
+    TextHotmail = named(new TextBox(Frame6), "TextHotmail", Qt::ClickFocus);
     TextHotmail->setText(QString::fromLatin1(kHotmailStartPage));
     place(TextHotmail, 1800, 690, 5400, 315);
     OptionY->setValue(true);
-    SpamClose = button(ps, QStringLiteral("Close"), "SpamClose");
+    SpamClose = button(ps, QStringLiteral("Close"), "SpamClose", Qt::NoFocus);
     place(SpamClose, 120, 6300, 1200, 360);
     SpamClose->hide();
 
-    TextSpam = named(new TextArea(w), "TextSpam");
+    TextSpam = named(new TextArea(w), "TextSpam", Qt::ClickFocus);
     TextSpam->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont spamFont(QStringLiteral("Sans Serif"));
     spamFont.setPointSizeF(9.75);
@@ -258,7 +218,7 @@ void MainForm::buildControls()
     TextSpam->hide();
 
     // The address-book pane.
-    TabStrip1 = named(new QFrame(w), "TabStrip1");
+    TabStrip1 = named(new QFrame(w), "TabStrip1", Qt::ClickFocus);
     place(TabStrip1, 5, 840, 3495, 6960);
     QWidget *pane = TabStrip1;
     Toolbar2 = new QToolBar(pane);
@@ -268,29 +228,29 @@ void MainForm::buildControls()
     place(Toolbar2, 0, 0, 3800, 330);
     LabelEdit = label(pane, QString(), "LabelEdit");
     place(LabelEdit, 60, 360, 3300, 240);
-    TextEdit = named(new TextBox(pane), "TextEdit");
+    TextEdit = named(new TextBox(pane), "TextEdit", Qt::ClickFocus);
     place(TextEdit, 60, 600, 3300, 285);
     Label9 = label(pane, QStringLiteral("Loading addresses..."), "Label9");
     place(Label9, 60, 1100, 3300, 255);
 
     Frame1 = frame(pane, QStringLiteral("Inbox Management"), "Frame1");
     place(Frame1, 60, 3200, 3360, 700);
-    Command2 = button(Frame1, QStringLiteral("Check S&pam"), "Command2");
+    Command2 = button(Frame1, QStringLiteral("Check S&pam"), "Command2", Qt::NoFocus);
     place(Command2, 120, 270, 1500, 330);
-    Command1 = button(Frame1, QStringLiteral("Check &Unread"), "Command1");
+    Command1 = button(Frame1, QStringLiteral("Check &Unread"), "Command1", Qt::NoFocus);
     place(Command1, 1740, 270, 1500, 330);
 
     Frame2 = frame(pane, QStringLiteral("Save Messages Locally"), "Frame2");
     place(Frame2, 60, 3960, 3360, 1500);
     Label3 = label(Frame2, QStringLiteral("Folder:"), "Label3");
     place(Label3, 120, 300, 600, 255);
-    ComboFolders = named(new ComboBox(Frame2, true), "ComboFolders");
+    ComboFolders = named(new ComboBox(Frame2, true), "ComboFolders", Qt::ClickFocus);
     ComboFolders->AddItem(QStringLiteral("Saved"));
     place(ComboFolders, 720, 270, 1800, 315);
-    Command6 = button(Frame2, QString(), "Command6");
+    Command6 = button(Frame2, QString(), "Command6", Qt::NoFocus);
     Command6->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     place(Command6, 2580, 270, 360, 315);
-    GetBody = button(Frame2, QStringLiteral("&Save Msg <<"), "GetBody");
+    GetBody = button(Frame2, QStringLiteral("&Save Msg <<"), "GetBody", Qt::NoFocus);
     place(GetBody, 120, 660, 1500, 330);
     LabelSaved = label(Frame2, QStringLiteral("Message Saved"), "LabelSaved");
     QFont bold = LabelSaved->font();
@@ -299,37 +259,37 @@ void MainForm::buildControls()
     LabelSaved->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(LabelSaved, 1700, 690, 1500, 255);
     LabelSaved->hide();
-    CheckSaveSent = named(new CheckBox(Frame2), "CheckSaveSent");
+    CheckSaveSent = named(new CheckBox(Frame2), "CheckSaveSent", Qt::ClickFocus);
     CheckSaveSent->setText(QStringLiteral("S&ave Sent Messages"));
     place(CheckSaveSent, 120, 1080, 3000, 255);
 
     Frame3 = frame(pane, QStringLiteral("Compose"), "Frame3");
     place(Frame3, 60, 5520, 3360, 1100);
-    ComboTemplate = named(new ComboBox(Frame3), "ComboTemplate");
+    ComboTemplate = named(new ComboBox(Frame3), "ComboTemplate", Qt::ClickFocus);
     ComboTemplate->AddItem(QStringLiteral("Saved"));
     place(ComboTemplate, 120, 270, 1500, 315);
-    Command4 = button(Frame3, QStringLiteral("Use &Template >>"), "Command4");
+    Command4 = button(Frame3, QStringLiteral("Use &Template >>"), "Command4", Qt::NoFocus);
     place(Command4, 1680, 270, 1620, 315);
-    CommandTemplate = button(Frame3, QStringLiteral("&New/Edit..."), "CommandTemplate");
+    CommandTemplate = button(Frame3, QStringLiteral("&New/Edit..."), "CommandTemplate", Qt::NoFocus);
     place(CommandTemplate, 120, 660, 1500, 315);
-    Command5 = button(Frame3, QStringLiteral("&Mail Merge..."), "Command5");
+    Command5 = button(Frame3, QStringLiteral("&Mail Merge..."), "Command5", Qt::NoFocus);
     place(Command5, 1740, 660, 1500, 315);
 
     // Beside the pane.
     LabelBkName = label(w, QStringLiteral(" Address Book:"), "LabelBkName");
     place(LabelBkName, 0, 555, 3500, 300);
-    CommandHide = button(w, QStringLiteral("X"), "CommandHide");
+    CommandHide = button(w, QStringLiteral("X"), "CommandHide", Qt::NoFocus);
     place(CommandHide, 3220, 590, 255, 255);
-    MSFlexGrid1 = named(new FlexGrid(w), "MSFlexGrid1");
+    MSFlexGrid1 = named(new FlexGrid(w), "MSFlexGrid1", Qt::ClickFocus);
     MSFlexGrid1->setRows(2);
     MSFlexGrid1->setFixedRows(1);
     MSFlexGrid1->setCols(20);
     place(MSFlexGrid1, 55, 1800, 3395, 2175);
-    CommandShowAddress = button(w, QStringLiteral("> ").repeated(16), "CommandShowAddress");
+    CommandShowAddress = button(w, QStringLiteral("> ").repeated(16), "CommandShowAddress", Qt::NoFocus);
     CommandShowAddress->setToolTip(QStringLiteral("Show Address Book Panel"));
     place(CommandShowAddress, 0, 1320, 240, 5000);
     CommandShowAddress->hide();
-    CommandTo = button(w, QStringLiteral("To"), "CommandTo");
+    CommandTo = button(w, QStringLiteral("To"), "CommandTo", Qt::NoFocus);
     QFont toFont = CommandTo->font();
     toFont.setBold(true);
     CommandTo->setFont(toFont);
@@ -339,13 +299,13 @@ void MainForm::buildControls()
     imgSplitter = new SplitterHandle(w);
     imgSplitter->setObjectName(QStringLiteral("imgSplitter"));
     place(imgSplitter, 3500, 830, 150, 6880);
-    picSplitter = named(new QFrame(w), "picSplitter");
+    picSplitter = named(new QFrame(w), "picSplitter", Qt::ClickFocus);
     picSplitter->setStyleSheet(QStringLiteral("background: rgb(128,128,128);"));
     place(picSplitter, 3480, 830, 75, 6880);
     picSplitter->hide();
 
     // Bottom.
-    StatusBar1 = named(new QFrame(w), "StatusBar1");
+    StatusBar1 = named(new QFrame(w), "StatusBar1", Qt::ClickFocus);
     StatusBar1->setFrameShape(QFrame::StyledPanel);
     place(StatusBar1, 0, 8310 - 255, 10260, 255);
     const int panelWidths[4] = {1500, 1440, 7000, 16441};
@@ -359,12 +319,12 @@ void MainForm::buildControls()
         left += panelWidths[i];
         StatusPanels[size_t(i)] = p;
     }
-    Progress1 = named(new QProgressBar(w), "Progress1");
+    Progress1 = named(new QProgressBar(w), "Progress1", Qt::ClickFocus);
     Progress1->setRange(0, 100);
     Progress1->setTextVisible(false);
     place(Progress1, 9120, 8310 - 225, 1695, 230);
 
-    PictureWait = named(new QFrame(w), "PictureWait");
+    PictureWait = named(new QFrame(w), "PictureWait", Qt::ClickFocus);
     PictureWait->setFrameShape(QFrame::Box);
     PictureWait->setAutoFillBackground(true);
     place(PictureWait, 3960, 4440, 4575, 855);
@@ -375,7 +335,7 @@ void MainForm::buildControls()
     waitFont.setPointSize(12);
     Label4->setFont(waitFont);
     place(Label4, 120, 240, 2415, 255);
-    CommandCancelWait = button(PictureWait, QStringLiteral("Cancel"), "CommandCancelWait");
+    CommandCancelWait = button(PictureWait, QStringLiteral("Cancel"), "CommandCancelWait", Qt::NoFocus);
     place(CommandCancelWait, 3000, 240, 975, 375);
 
     Timer2 = new Timer(this);

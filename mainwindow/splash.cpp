@@ -1,5 +1,6 @@
 #include "mainwindow/splash.h"
 
+#include "mainwindow/formbuild.h"
 #include "platform/twips.h"
 
 #include <QFrame>
@@ -17,6 +18,8 @@
 #include <functional>
 
 namespace qm {
+
+using namespace formbuild;
 
 QPixmap LogoPicture()
 {
@@ -107,9 +110,7 @@ frmSplash::frmSplash(QWidget *parent) : QDialog(parent)
 {
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setModal(true);
-    QFont small = font();
-    small.setPixelSize(11);
-    setFont(small);
+    setFont(smallFont(font()));
     setFixedSize(twipsToPx(5250), twipsToPx(2745));
 
     auto *frame = new ClickFrame(this);

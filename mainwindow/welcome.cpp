@@ -1,5 +1,6 @@
 #include "mainwindow/welcome.h"
 
+#include "mainwindow/formbuild.h"
 #include "platform/twips.h"
 #include "platform/windowframe.h"
 
@@ -12,18 +13,12 @@
 
 namespace qm {
 
+using namespace formbuild;
+
 namespace {
 
 std::optional<welcome_seam::Answer> g_answer;
 int g_shown = 0;
-
-QLabel *wrappedLabel(QWidget *parent, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return l;
-}
 
 } // namespace
 
@@ -31,9 +26,7 @@ DialogWelcome::DialogWelcome(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Welcome!"));
     setWindowIcon(QIcon());
-    QFont small = font();
-    small.setPixelSize(11);
-    setFont(small);
+    setFont(smallFont(font()));
     setFixedSize(twipsToPx(6030), twipsToPx(3735));
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);

@@ -3,6 +3,7 @@
 // the address palette.
 #include "support/mainformfixture.h"
 #include "support/msgboxkeys.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 
 #include "mainwindow/dialognewaddrbook.h"
@@ -21,6 +22,9 @@
 
 using namespace qm;
 using qm::test::MainFormFixture;
+using qm::test::openAddressBook;
+using qm::test::readFile;
+using qm::test::writeFileOrFail;
 
 namespace {
 
@@ -30,19 +34,6 @@ const QByteArray kFiveEntries = "\"First Name\",\"Last Name\",\"Email\",\"Phone\
                                 "\"Cy\",\"Dee\",\"\",\"3\",\"\"\r\n"
                                 "\"Dora\",\"Ek\",\"Joann@x.org\",\"4\",\"\"\r\n"
                                 "\"Eve\",\"Fox\",\"cy@z.com\",\"5\",\"\"\r\n";
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 
@@ -116,10 +107,8 @@ void TestAddrBookGui::cleanupTestCase()
 QString TestAddrBookGui::openBook(const QByteArray &content, const QString &suffix)
 {
     const QString path = f->progDir() + QStringLiteral("addrbooks/book%1%2").arg(++books).arg(suffix);
-    writeFile(path, content);
-    m->open_book = path;
-    m->Open_CSV();
-    m->open_book.clear();
+    writeFileOrFail(path, content);
+    openAddressBook(m, path);
     return path;
 }
 
@@ -180,9 +169,7 @@ void TestAddrBookGui::failedOpenNeverWritesOver()
     // and hidden, and no later save point writes anything there.
     const QString unreadable = f->progDir() + QStringLiteral("addrbooks/folder.csv");
     QVERIFY(QDir().mkpath(unreadable));
-    m->open_book = unreadable;
-    m->Open_CSV();
-    m->open_book.clear();
+    openAddressBook(m, unreadable);
     QVERIFY(readFile(good).contains("\"Annie\"")); // the book open before was saved first
     QCOMPARE(m->open_address_book, unreadable);
     QVERIFY(g->isHidden());
@@ -227,9 +214,7 @@ void TestAddrBookGui::editsAreSavedAtTheNextSavePoint()
     QVERIFY(saved.endsWith("\"\",\"Zed\",\"\",\"\",\"\"\r\n")); // the new row, edited in the same column
 
     // Reopened, every cell is back as it was, the quotes included.
-    m->open_book = path;
-    m->Open_CSV();
-    m->open_book.clear();
+    openAddressBook(m, path);
     QCOMPARE(g->TextMatrix(2, 1), QStringLiteral("say \"hi\", Jr"));
     QCOMPARE(g->Rows(), 7);
     QCOMPARE(g->TextMatrix(6, 1), QStringLiteral("Zed"));
@@ -251,7 +236,7 @@ void TestAddrBookGui::cancelledOpenDialog()
 
     // A name picked in the dialog is opened.
     const QString other = f->progDir() + QStringLiteral("addrbooks/picked.csv");
-    writeFile(other, "First,Last,Email,\r\nPia,Q,p@q.org,\r\n");
+    writeFileOrFail(other, "First,Last,Email,\r\nPia,Q,p@q.org,\r\n");
     filedialog_seam::setNextFileName(other);
     m->OpenProject_Click();
     QCOMPARE(m->open_address_book, other);
@@ -565,7 +550,7 @@ void TestAddrBookGui::newBook()
     QFile::remove(path);
     const QByteArray old = "\"Name\",\"Email\",\"\"\r\n\"Old\",\"o@x.org\",\"\"\r\n";
     if (exists)
-        writeFile(path, old);
+        writeFileOrFail(path, old);
 
     DialogNewAddrBook dialog(m);
     dialog.show();
@@ -649,7 +634,7 @@ void TestAddrBookGui::questionsTakeTheirDefault()
     if (question == u"overwrite") {
         const QString path = f->progDir() + QStringLiteral("addrbooks/kept.csv");
         const QByteArray old = "\"Name\",\"Email\",\"\"\r\n\"Old\",\"o@x.org\",\"\"\r\n";
-        writeFile(path, old);
+        writeFileOrFail(path, old);
         DialogNewAddrBook dialog(m);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -741,9 +726,7 @@ void TestAddrBookGui::paletteFollowsOpenedBook()
     QTRY_VERIFY(first.isNull());
 
     // A failed open leaves it closed.
-    m->open_book = f->progDir() + QStringLiteral("addrbooks/not-there.csv");
-    m->Open_CSV();
-    m->open_book.clear();
+    openAddressBook(m, f->progDir() + QStringLiteral("addrbooks/not-there.csv"));
     QVERIFY(!FormEmail::isOpen());
 }
 

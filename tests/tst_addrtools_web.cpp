@@ -3,6 +3,7 @@
 // services, keys typed into the find window, files imported through the
 // dialog, and each command reached by its menu item, shortcut and button.
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
 
@@ -35,13 +36,6 @@ namespace {
 const QString kLocate = QStringLiteral("Unable to locate address. Are you sure a message is displayed?");
 const QString kAppended = QStringLiteral("The new data has been appended to the bottom of your address book.");
 const QString kUnreadable = QStringLiteral("Unable to read the file being imported. Nothing was imported.");
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A message view in the shape of the service's page: one div per header line.
 QByteArray messagePage(const QStringList &headerLines)
@@ -184,17 +178,15 @@ void TestAddrToolsWeb::cleanupTestCase()
 QString TestAddrToolsWeb::openBook(const QByteArray &content)
 {
     const QString path = f->progDir() + QStringLiteral("addrbooks/book%1.csv").arg(++files);
-    writeFile(path, content);
-    m->open_book = path;
-    m->Open_CSV();
-    m->open_book.clear();
+    writeFileOrFail(path, content);
+    openAddressBook(m, path);
     return path;
 }
 
 QString TestAddrToolsWeb::writeImport(const QByteArray &content, const QString &suffix)
 {
     const QString path = f->progDir() + QStringLiteral("import%1%2").arg(++files).arg(suffix);
-    writeFile(path, content);
+    writeFileOrFail(path, content);
     return path;
 }
 

@@ -1,6 +1,8 @@
 // The compose-form filler against the fixture compose pages of both services,
 // with saved messages shown in the preview.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 
 #include "automation/composetext.h"
@@ -23,38 +25,9 @@ namespace Mode = qm::ComposeFillMode;
 
 namespace {
 
-// Line ends as the page keeps them: a textarea turns CR LF into LF.
-QString lf(QString s)
-{
-    return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QString field(WebBrowser *b, const QString &service, QLatin1String ComposeFormNames::*name)
-{
-    const ComposeFormNames &n = ComposeFormFields(service);
-    return lf(b->Document().Forms(n.form).elements(n.*name).value());
-}
-
-void setField(WebBrowser *b, const QString &service, QLatin1String ComposeFormNames::*name,
-              const QString &text)
-{
-    const ComposeFormNames &n = ComposeFormFields(service);
-    b->Document().Forms(n.form).elements(n.*name).setValue(text);
-}
-
 QString messageArea(WebBrowser *b)
 {
     return lf(b->Document().All(kYahooPlainMsgId).innerHTML());
-}
-
-QString inboxOf(const QString &service)
-{
-    return service == u"yahoo" ? kYahooInbox : kHotmailInbox;
-}
-
-QString composeOf(const QString &service)
-{
-    return service == u"yahoo" ? kYahooCompose : kHotmailCompose;
 }
 
 const QString kNbsp(QChar(0x00A0));
@@ -122,12 +95,7 @@ void TestComposeWeb::cleanup()
 void TestComposeWeb::prepare(const QString &service, const QString &composeAddress,
                              const QString &savedBody)
 {
-    if (m->TabStrip2->SelectedIndex() != 1)
-        m->TabStrip2->selectTab(1);
-    QVERIFY(navigateAndWait(m->WebBrowser1, inboxOf(service)));
-    // The mail tab's navigation preloads a compose page; let it finish first.
-    QVERIFY(waitUntilIdle(m->WebBrowser3));
-    QVERIFY(navigateAndWait(m->WebBrowser3, composeAddress));
+    QVERIFY(showInboxAndCompose(m, inboxOf(service), composeAddress));
 
     SavedMessage msg;
     msg.from = QStringLiteral("Ann Lee <ann@x.test>");
@@ -196,9 +164,9 @@ void TestComposeWeb::fillFromSavedMessage()
     prepare(service, composeOf(service), QStringLiteral("See you at noon.<br>a&gt;b"));
     WebBrowser *c = m->WebBrowser3;
     // Left-overs in the form that every reply empties.
-    setField(c, service, &ComposeFormNames::cc, QStringLiteral("old cc"));
-    setField(c, service, &ComposeFormNames::bcc, QStringLiteral("old bcc"));
-    setField(c, service, &ComposeFormNames::body, QStringLiteral("old body"));
+    setComposeField(c, service, &ComposeFormNames::cc, QStringLiteral("old cc"));
+    setComposeField(c, service, &ComposeFormNames::bcc, QStringLiteral("old bcc"));
+    setComposeField(c, service, &ComposeFormNames::body, QStringLiteral("old body"));
 
     switch (which) {
     case Mode::ReplyWithText: m->CommandReplyText->click(); break;
@@ -212,11 +180,11 @@ void TestComposeWeb::fillFromSavedMessage()
     QVERIFY(m->WebBrowser2->isHidden());
     QCOMPARE(c->LocationURL(), composeOf(service));
     QCOMPARE(m->quillweb, service);
-    QCOMPARE(field(c, service, &ComposeFormNames::to), to);
-    QCOMPARE(field(c, service, &ComposeFormNames::subject), subject);
-    QCOMPARE(field(c, service, &ComposeFormNames::cc), QString());
-    QCOMPARE(field(c, service, &ComposeFormNames::bcc), QString());
-    QCOMPARE(field(c, service, &ComposeFormNames::body), body);
+    QCOMPARE(composeField(c, service, &ComposeFormNames::to), to);
+    QCOMPARE(composeField(c, service, &ComposeFormNames::subject), subject);
+    QCOMPARE(composeField(c, service, &ComposeFormNames::cc), QString());
+    QCOMPARE(composeField(c, service, &ComposeFormNames::bcc), QString());
+    QCOMPARE(composeField(c, service, &ComposeFormNames::body), body);
     if (service == u"yahoo")
         QCOMPARE(messageArea(c), area);
     QCOMPARE(bug(), QStringLiteral("0"));
@@ -240,15 +208,15 @@ void TestComposeWeb::fillFromMailto()
     prepare(service, composeOf(service), QStringLiteral("unused"));
     m->TabStrip2->selectTab(1);
     WebBrowser *c = m->WebBrowser3;
-    setField(c, service, &ComposeFormNames::body, QStringLiteral("old body"));
+    setComposeField(c, service, &ComposeFormNames::body, QStringLiteral("old body"));
 
     m->mailto_text = QStringLiteral("Ann Lee <ann@x.test>?subject=Hi&body=Yo");
     m->ReplyOrForward(Mode::FromMailto);
 
     QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
-    QCOMPARE(field(c, service, &ComposeFormNames::to), to);
-    QCOMPARE(field(c, service, &ComposeFormNames::subject), QStringLiteral("Hi&body=Yo"));
-    QCOMPARE(field(c, service, &ComposeFormNames::body), QString());
+    QCOMPARE(composeField(c, service, &ComposeFormNames::to), to);
+    QCOMPARE(composeField(c, service, &ComposeFormNames::subject), QStringLiteral("Hi&body=Yo"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::body), QString());
     if (service == u"yahoo")
         QCOMPARE(messageArea(c), QString());
     QCOMPARE(bug(), QStringLiteral("0"));
@@ -267,21 +235,21 @@ void TestComposeWeb::templateIntoComposeTab()
     prepare(service, composeOf(service), QStringLiteral("unused"));
     // The template dialog is opened from the saved-messages tab here.
     WebBrowser *c = m->WebBrowser3;
-    setField(c, service, &ComposeFormNames::to, QStringLiteral("kept to"));
-    setField(c, service, &ComposeFormNames::cc, QStringLiteral("kept cc"));
-    setField(c, service, &ComposeFormNames::bcc, QStringLiteral("kept bcc"));
-    setField(c, service, &ComposeFormNames::body, QStringLiteral("replaced"));
+    setComposeField(c, service, &ComposeFormNames::to, QStringLiteral("kept to"));
+    setComposeField(c, service, &ComposeFormNames::cc, QStringLiteral("kept cc"));
+    setComposeField(c, service, &ComposeFormNames::bcc, QStringLiteral("kept bcc"));
+    setComposeField(c, service, &ComposeFormNames::body, QStringLiteral("replaced"));
 
     m->template_subj = QStringLiteral("Party");
     m->template_body = QStringLiteral("Dear <<First>>,\r\nBye & thanks");
     m->ReplyOrForward(Mode::InsertTemplate);
 
     QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
-    QCOMPARE(field(c, service, &ComposeFormNames::to), QStringLiteral("kept to"));
-    QCOMPARE(field(c, service, &ComposeFormNames::cc), QStringLiteral("kept cc"));
-    QCOMPARE(field(c, service, &ComposeFormNames::bcc), QStringLiteral("kept bcc"));
-    QCOMPARE(field(c, service, &ComposeFormNames::subject), QStringLiteral("Party"));
-    QCOMPARE(field(c, service, &ComposeFormNames::body), QStringLiteral("Dear <<First>>,\nBye & thanks"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::to), QStringLiteral("kept to"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::cc), QStringLiteral("kept cc"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::bcc), QStringLiteral("kept bcc"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::subject), QStringLiteral("Party"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::body), QStringLiteral("Dear <<First>>,\nBye & thanks"));
     if (service == u"yahoo")
         QCOMPARE(messageArea(c), QStringLiteral("Dear &lt;&lt;First<br>&gt;<br>&gt;,\nBye &amp; thanks"));
     QCOMPARE(bug(), QStringLiteral("0"));
@@ -301,17 +269,17 @@ void TestComposeWeb::templateIntoMailTabComposePage()
     QVERIFY(navigateAndWait(m->WebBrowser1, composeOf(service)));
     QVERIFY(waitUntilIdle(m->WebBrowser3));
     WebBrowser *mail = m->WebBrowser1;
-    setField(mail, service, &ComposeFormNames::to, QStringLiteral("typed to"));
-    setField(mail, service, &ComposeFormNames::body, QStringLiteral("typed\r\nbody"));
+    setComposeField(mail, service, &ComposeFormNames::to, QStringLiteral("typed to"));
+    setComposeField(mail, service, &ComposeFormNames::body, QStringLiteral("typed\r\nbody"));
 
     m->template_subj = QStringLiteral("Party");
     m->template_body = QStringLiteral("Template");
     m->ReplyOrForward(Mode::InsertTemplate);
 
     QCOMPARE(m->TabStrip2->SelectedIndex(), 1);
-    QCOMPARE(field(mail, service, &ComposeFormNames::to), QStringLiteral("typed to"));
-    QCOMPARE(field(mail, service, &ComposeFormNames::subject), QStringLiteral("Party"));
-    QCOMPARE(field(mail, service, &ComposeFormNames::body), QStringLiteral("Template\n\ntyped\nbody"));
+    QCOMPARE(composeField(mail, service, &ComposeFormNames::to), QStringLiteral("typed to"));
+    QCOMPARE(composeField(mail, service, &ComposeFormNames::subject), QStringLiteral("Party"));
+    QCOMPARE(composeField(mail, service, &ComposeFormNames::body), QStringLiteral("Template\n\ntyped\nbody"));
     if (service == u"yahoo")
         QCOMPARE(messageArea(mail), QStringLiteral("Template"));
     QCOMPARE(bug(), QStringLiteral("0"));
@@ -333,11 +301,11 @@ void TestComposeWeb::readBackChangesNothing()
     WebBrowser *c = m->WebBrowser3;
     // Selecting the compose tab loads a fresh compose page.
     QVERIFY(waitForDocument(c, [&] { m->TabStrip2->selectTab(2); }));
-    setField(c, service, &ComposeFormNames::to, QStringLiteral("t@x.test"));
-    setField(c, service, &ComposeFormNames::cc, QStringLiteral("c@x.test"));
-    setField(c, service, &ComposeFormNames::bcc, QStringLiteral("b@x.test"));
-    setField(c, service, &ComposeFormNames::subject, QStringLiteral("Typed subject"));
-    setField(c, service, &ComposeFormNames::body, QStringLiteral("line one\r\nline > two"));
+    setComposeField(c, service, &ComposeFormNames::to, QStringLiteral("t@x.test"));
+    setComposeField(c, service, &ComposeFormNames::cc, QStringLiteral("c@x.test"));
+    setComposeField(c, service, &ComposeFormNames::bcc, QStringLiteral("b@x.test"));
+    setComposeField(c, service, &ComposeFormNames::subject, QStringLiteral("Typed subject"));
+    setComposeField(c, service, &ComposeFormNames::body, QStringLiteral("line one\r\nline > two"));
     if (service == u"yahoo")
         c->Document().All(kYahooPlainMsgId).setInnerHTML(QStringLiteral("area"));
 
@@ -347,11 +315,11 @@ void TestComposeWeb::readBackChangesNothing()
 
     QCOMPARE(m->template_subj, QStringLiteral("Typed subject"));
     QCOMPARE(m->template_body, QStringLiteral("line one\r\nline > two"));
-    QCOMPARE(field(c, service, &ComposeFormNames::to), QStringLiteral("t@x.test"));
-    QCOMPARE(field(c, service, &ComposeFormNames::cc), QStringLiteral("c@x.test"));
-    QCOMPARE(field(c, service, &ComposeFormNames::bcc), QStringLiteral("b@x.test"));
-    QCOMPARE(field(c, service, &ComposeFormNames::subject), QStringLiteral("Typed subject"));
-    QCOMPARE(field(c, service, &ComposeFormNames::body), QStringLiteral("line one\nline > two"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::to), QStringLiteral("t@x.test"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::cc), QStringLiteral("c@x.test"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::bcc), QStringLiteral("b@x.test"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::subject), QStringLiteral("Typed subject"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::body), QStringLiteral("line one\nline > two"));
     if (service == u"yahoo")
         QCOMPARE(messageArea(c), QStringLiteral("area"));
     QCOMPARE(bug(), lastBug);
@@ -370,10 +338,10 @@ void TestComposeWeb::messageAreaFallback()
 
     WebBrowser *c = m->WebBrowser3;
     QCOMPARE(c->LocationURL(), address);
-    QCOMPARE(field(c, QStringLiteral("yahoo"), &ComposeFormNames::body), QStringLiteral("\n>\n>a>b"));
+    QCOMPARE(composeField(c, QStringLiteral("yahoo"), &ComposeFormNames::body), QStringLiteral("\n>\n>a>b"));
     QCOMPARE(lf(c->Document().Member(kYahooComposeMember).Member(kYahooPlainMsgField).value()),
              QStringLiteral("\n<BR>&gt;\n<BR>&gt;a<BR>&gt;b"));
-    QCOMPARE(field(c, QStringLiteral("yahoo"), &ComposeFormNames::subject), QStringLiteral("FWD: Re: lunch"));
+    QCOMPARE(composeField(c, QStringLiteral("yahoo"), &ComposeFormNames::subject), QStringLiteral("FWD: Re: lunch"));
     QCOMPARE(bug(), QStringLiteral("0"));
 }
 
@@ -398,8 +366,8 @@ void TestComposeWeb::latePageFillsTheNewPage()
     QVERIFY(panelDuringWait);
     QVERIFY(m->PictureWait->isHidden());
     QCOMPARE(c->LocationURL(), kYahooCompose);
-    QCOMPARE(field(c, QStringLiteral("yahoo"), &ComposeFormNames::to), QStringLiteral("Ann Lee <ann@x.test>"));
-    QCOMPARE(field(c, QStringLiteral("yahoo"), &ComposeFormNames::body), QStringLiteral("\n>\n>hello"));
+    QCOMPARE(composeField(c, QStringLiteral("yahoo"), &ComposeFormNames::to), QStringLiteral("Ann Lee <ann@x.test>"));
+    QCOMPARE(composeField(c, QStringLiteral("yahoo"), &ComposeFormNames::body), QStringLiteral("\n>\n>hello"));
     QCOMPARE(bug(), QStringLiteral("0"));
 }
 
@@ -409,8 +377,8 @@ void TestComposeWeb::cancelLeavesFormUntouched()
     // page: the Yahoo! form never appears and the wait goes on until Cancel.
     prepare(QStringLiteral("yahoo"), kHotmailCompose, QStringLiteral("hello"));
     WebBrowser *c = m->WebBrowser3;
-    setField(c, QStringLiteral("hotmail"), &ComposeFormNames::to, QStringLiteral("keep"));
-    setField(c, QStringLiteral("hotmail"), &ComposeFormNames::body, QStringLiteral("keep body"));
+    setComposeField(c, QStringLiteral("hotmail"), &ComposeFormNames::to, QStringLiteral("keep"));
+    setComposeField(c, QStringLiteral("hotmail"), &ComposeFormNames::body, QStringLiteral("keep body"));
 
     bool panelBeforeCancel = false;
     QTimer::singleShot(400, m, [&] {
@@ -424,13 +392,13 @@ void TestComposeWeb::cancelLeavesFormUntouched()
     QVERIFY(!m->user_clicked_cancel);
     QCOMPARE(bug(), QStringLiteral("5"));
     QCOMPARE(c->LocationURL(), kHotmailCompose);
-    QCOMPARE(field(c, QStringLiteral("hotmail"), &ComposeFormNames::to), QStringLiteral("keep"));
-    QCOMPARE(field(c, QStringLiteral("hotmail"), &ComposeFormNames::body), QStringLiteral("keep body"));
+    QCOMPARE(composeField(c, QStringLiteral("hotmail"), &ComposeFormNames::to), QStringLiteral("keep"));
+    QCOMPARE(composeField(c, QStringLiteral("hotmail"), &ComposeFormNames::body), QStringLiteral("keep body"));
 
     // The next fill starts normally.
     QVERIFY(navigateAndWait(c, kYahooCompose));
     m->ReplyOrForward(Mode::ReplyBlank);
-    QCOMPARE(field(c, QStringLiteral("yahoo"), &ComposeFormNames::to), QStringLiteral("Ann Lee <ann@x.test>"));
+    QCOMPARE(composeField(c, QStringLiteral("yahoo"), &ComposeFormNames::to), QStringLiteral("Ann Lee <ann@x.test>"));
     QCOMPARE(bug(), QStringLiteral("0"));
 }
 
@@ -440,7 +408,7 @@ void TestComposeWeb::leftoverCancelDoesNotEndFill()
     prepare(QStringLiteral("hotmail"), kHotmailCompose, QStringLiteral("hello"));
     m->user_clicked_cancel = true;
     m->CommandReplyNoText->click();
-    QCOMPARE(field(m->WebBrowser3, QStringLiteral("hotmail"), &ComposeFormNames::to),
+    QCOMPARE(composeField(m->WebBrowser3, QStringLiteral("hotmail"), &ComposeFormNames::to),
              QStringLiteral("<ann@x.test>"));
     QCOMPARE(bug(), QStringLiteral("0"));
 }
@@ -456,7 +424,7 @@ void TestComposeWeb::markupInSavedBodyLandsAsText()
 
     m->CommandForward->click();
 
-    QCOMPARE(field(c, QStringLiteral("yahoo"), &ComposeFormNames::body),
+    QCOMPARE(composeField(c, QStringLiteral("yahoo"), &ComposeFormNames::body),
              QStringLiteral("\n>\n><img src=x onerror=\"document.title='hit'\">"));
     const QString area = messageArea(c);
     QVERIFY2(!area.contains(QStringLiteral("<img"), Qt::CaseInsensitive), qPrintable(area));

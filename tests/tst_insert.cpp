@@ -2,6 +2,7 @@
 // To, Cc and Bcc from the grid's selected rows, a pick in the palette, the
 // deferral while no compose page is in view, and the failure message.
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 
 #include "automation/sitepages.h"
@@ -10,7 +11,6 @@
 #include "platform/flexgrid.h"
 #include "platform/msgbox.h"
 
-#include <QFile>
 #include <QtTest>
 
 using namespace qm;
@@ -57,18 +57,13 @@ void TestInsert::initTestCase()
     m = f->start();
     QVERIFY(qm::test::waitUntilIdle(m->WebBrowser1));
     const QString book = f->progDir() + QStringLiteral("addrbooks/insert.csv");
-    QFile file(book);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("\"First\",\"Last\",\"Email\",\"\"\r\n"
-               "\"Ann\",\"\",\"ann@x.org\",\"\"\r\n"
-               "\"Bo\",\"\",\"bo@y.net\",\"\"\r\n"
-               "\"Cy\",\"\",\"\",\"\"\r\n"
-               "\"Jo\",\"\",\"joann@x.org\",\"\"\r\n"
-               "\"Eve\",\"\",\"cy@z.com\",\"\"\r\n");
-    file.close();
-    m->open_book = book;
-    m->Open_CSV();
-    m->open_book.clear();
+    QVERIFY(qm::test::writeFile(book, "\"First\",\"Last\",\"Email\",\"\"\r\n"
+                                      "\"Ann\",\"\",\"ann@x.org\",\"\"\r\n"
+                                      "\"Bo\",\"\",\"bo@y.net\",\"\"\r\n"
+                                      "\"Cy\",\"\",\"\",\"\"\r\n"
+                                      "\"Jo\",\"\",\"joann@x.org\",\"\"\r\n"
+                                      "\"Eve\",\"\",\"cy@z.com\",\"\"\r\n"));
+    qm::test::openAddressBook(m, book);
     QCOMPARE(m->email_col, 2);
 }
 

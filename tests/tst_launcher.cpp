@@ -3,6 +3,8 @@
 // finds and shows a running main window.
 #include "platform/inifile/inifile.h"
 
+#include "support/testsupport.h"
+
 #include <QtTest>
 #include <QApplication>
 #include <QWidget>
@@ -11,6 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+using qm::test::readFile;
+using qm::test::writeFile;
 
 namespace {
 
@@ -27,18 +32,6 @@ const char kFakeMainProgram[] =
     "#!/bin/sh\n"
     "{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
     "  printf 'maximized=%s\\n' \"${QM_START_MAXIMIZED-unset}\"; } > \"$QM_FAKE_OUT\"\n";
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QByteArray settingsWith(const QByteArray &mailto)
 {
@@ -214,7 +207,7 @@ QString TestLauncher::makeFakeMainProgram(const QString &folderName)
 {
     const QString folder = m_dir->filePath(folderName);
     const QString program = folder + QStringLiteral("/quillmain");
-    if (!QDir().mkpath(folder) || !writeBytes(program, kFakeMainProgram))
+    if (!QDir().mkpath(folder) || !writeFile(program, kFakeMainProgram))
         return QString();
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return program;
@@ -261,7 +254,7 @@ void TestLauncher::handover()
     QFETCH(QByteArray, stored);
 
     QCOMPARE(runLauncher(args, launcherEnvironment()), 0);
-    QCOMPARE(readBytes(settingsPath()), settingsWith(stored));
+    QCOMPARE(readFile(settingsPath()), settingsWith(stored));
 }
 
 void TestLauncher::existingFile_data()
@@ -299,10 +292,10 @@ void TestLauncher::existingFile()
     // Neither the temporary file's 0600 nor a new file's default.
     const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     const QFile::Permissions notUser(0x7077);
-    QVERIFY(writeBytes(settingsPath(), before));
+    QVERIFY(writeFile(settingsPath(), before));
     QVERIFY(QFile::setPermissions(settingsPath(), mode));
     QCOMPARE(runLauncher({"mailto:ann"}, launcherEnvironment()), 0);
-    QCOMPARE(readBytes(settingsPath()), after);
+    QCOMPARE(readFile(settingsPath()), after);
     QCOMPARE(QFile::permissions(settingsPath()) & notUser, mode);
     // No temporary file is left; the lock file stays for the next writer.
     QCOMPARE(QDir(m_config).entryList(QDir::Files), QStringList({"quillcfg.ini", "quillcfg.ini.lock"}));
@@ -321,7 +314,7 @@ void TestLauncher::waitsForTheLock()
 {
     QFETCH(int, heldMs);
     const QByteArray before = "[Settings]\r\nmailto=\r\nbug=5\r\n";
-    QVERIFY(writeBytes(settingsPath(), before));
+    QVERIFY(writeFile(settingsPath(), before));
     auto lock = std::make_unique<qm::inifile::SettingsLock>(QFile::encodeName(settingsPath()).toStdString());
     QVERIFY(lock->locked());
 
@@ -333,13 +326,13 @@ void TestLauncher::waitsForTheLock()
     QVERIFY(p.waitForStarted(10000));
     if (heldMs > 0) {
         QTest::qWait(heldMs - 200);
-        QCOMPARE(readBytes(settingsPath()), before); // still waiting
+        QCOMPARE(readFile(settingsPath()), before); // still waiting
         QTest::qWait(200);
         lock.reset();
     }
     QVERIFY(p.waitForFinished(15000));
     const qint64 took = t.elapsed();
-    QCOMPARE(readBytes(settingsPath()), QByteArray("[Settings]\r\nmailto=ann\r\nbug=5\r\n"));
+    QCOMPARE(readFile(settingsPath()), QByteArray("[Settings]\r\nmailto=ann\r\nbug=5\r\n"));
     if (heldMs > 0) {
         QVERIFY2(took >= heldMs, qPrintable(QString::number(took)));
     } else {
@@ -373,15 +366,15 @@ void TestLauncher::startsMainProgram()
     QByteArray ini = "[Locations]\r\n";
     if (!mainDirFormat.isEmpty())
         ini += mainDirFormat.arg(m_dir->filePath(folder)).toLatin1() + "\r\n";
-    QVERIFY(writeBytes(settingsPath(), ini));
+    QVERIFY(writeFile(settingsPath(), ini));
     QProcessEnvironment env = launcherEnvironment();
     if (onSearchPath)
         env.insert(QStringLiteral("PATH"), m_dir->filePath(folder));
 
     QCOMPARE(runLauncher({"mailto:ann"}, env), 0);
-    QCOMPARE(readBytes(settingsPath()), ini + "[Settings]\r\nmailto=ann\r\n");
+    QCOMPARE(readFile(settingsPath()), ini + "[Settings]\r\nmailto=ann\r\n");
     const QString expected = program + QStringLiteral("\n[mailto]\nmaximized=1\n");
-    QTRY_COMPARE(QString::fromUtf8(readBytes(m_fakeOut)), expected);
+    QTRY_COMPARE(QString::fromUtf8(readFile(m_fakeOut)), expected);
 }
 
 void TestLauncher::windowSearch_data()
@@ -453,12 +446,12 @@ void TestLauncher::windowSearch()
         QTest::qWait(300); // let the window manager settle the new windows
 
     const QString program = makeFakeMainProgram(QStringLiteral("prog"));
-    QVERIFY(writeBytes(settingsPath(),
+    QVERIFY(writeFile(settingsPath(),
                        "[Locations]\r\nmain dir=" + m_dir->filePath("prog/").toLatin1() + "\r\n"));
     QProcessEnvironment env = launcherEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     QCOMPARE(runLauncher({"mailto:ann?subject=Hi"}, env), 0);
-    QVERIFY(readBytes(settingsPath()).endsWith("[Settings]\r\nmailto=ann?subject=Hi\r\n"));
+    QVERIFY(readFile(settingsPath()).endsWith("[Settings]\r\nmailto=ann?subject=Hi\r\n"));
 
     if (target.isEmpty()) {
         QTRY_VERIFY(QFile::exists(m_fakeOut));

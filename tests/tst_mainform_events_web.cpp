@@ -1,6 +1,7 @@
 // The main window's browser events on real browsers and the fixture server:
 // what a completed mail-tab navigation does (address bar, save notice, inbox
 // redirect, compose preload), compose-form clearing, progress and status text.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/webtestmain.h"
 
@@ -84,15 +85,7 @@ private:
 // Waits until no browser of the window loads and no queued event starts another load.
 bool TestMainFormEventsWeb::settle()
 {
-    auto idle = [this] {
-        return !m->WebBrowser1->Busy() && !m->WebBrowser3->Busy() && !m->WebBrowser4->Busy();
-    };
-    for (int round = 0; round < 2; ++round) {
-        if (!waitUntil(idle, 10000))
-            return false;
-        spin(40);
-    }
-    return idle();
+    return settleBrowsers({m->WebBrowser1, m->WebBrowser3, m->WebBrowser4}, 10000);
 }
 
 bool TestMainFormEventsWeb::loadMail(const QString &address)

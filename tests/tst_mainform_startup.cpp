@@ -1,4 +1,5 @@
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 
 #include "mainwindow/welcome.h"
@@ -13,6 +14,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+using qm::test::entries;
 using qm::test::MainFormFixture;
 
 class TestMainFormStartup : public QObject
@@ -118,12 +120,6 @@ void TestMainFormStartup::folderListsIgnoreCaseOfSent()
     QDir().mkpath(f.progDir() + QStringLiteral("savedmgs/work"));
     f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
     qm::MainForm *m = f.start();
-    auto entries = [](auto *list) {
-        QStringList out;
-        for (int i = 0; i < list->ListCount(); ++i)
-            out << list->List(i);
-        return out;
-    };
     const QStringList all{QStringLiteral("Saved"), QStringLiteral("SENT"), QStringLiteral("work")};
     QCOMPARE(entries(m->ComboFolders), all);
     QCOMPARE(entries(m->ComboFolders2), all);

@@ -1,5 +1,6 @@
 // The tab pages, the browser toolbar, the address bar and the window's keys
 // on a real main window with real browsers and the fixture server.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/webtestmain.h"
 
@@ -95,16 +96,7 @@ private:
 
 bool TestMainFormTabs::settle()
 {
-    auto idle = [this] {
-        return !m->WebBrowser1->Busy() && !m->WebBrowser2->Busy() && !m->WebBrowser3->Busy()
-            && !m->WebBrowser4->Busy();
-    };
-    for (int round = 0; round < 2; ++round) {
-        if (!waitUntil(idle, 10000))
-            return false;
-        spin(40);
-    }
-    return idle();
+    return settleBrowsers({m->WebBrowser1, m->WebBrowser2, m->WebBrowser3, m->WebBrowser4}, 10000);
 }
 
 void TestMainFormTabs::initTestCase()

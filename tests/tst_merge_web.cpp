@@ -3,8 +3,10 @@
 // and closing windows while a pass waits; no sent copy of a merged message,
 // one of a message sent by hand afterwards; and the window driven by real
 // clicks and keys under an X server with a window manager.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/sentcopies.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
 
@@ -183,17 +185,12 @@ void TestMergeWeb::initTestCase()
     m = f->start();
     QVERIFY(waitUntilIdle(m->WebBrowser1));
     const QString book = f->progDir() + QStringLiteral("addrbooks/merge.csv");
-    QFile file(book);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("\"First\",\"Last\",\"Email\",\"Notes\",\"\"\r\n"
-               "\"Ann\",\"Lee\",\"ann@x.test\",\"<<Last>>\",\"\"\r\n"
-               "\"Bob\",\"Ray\",\"bob@y.test\",\"\",\"\"\r\n"
-               "\"Cy\",\"Ko\",\"\",\"no address\",\"\"\r\n"
-               "\"Dee\",\"Fox\",\"dee@z.test\",\"Gr\xfc\xdf" "e\",\"\"\r\n");
-    file.close();
-    m->open_book = book;
-    m->Open_CSV();
-    m->open_book.clear();
+    QVERIFY(writeFile(book, "\"First\",\"Last\",\"Email\",\"Notes\",\"\"\r\n"
+                            "\"Ann\",\"Lee\",\"ann@x.test\",\"<<Last>>\",\"\"\r\n"
+                            "\"Bob\",\"Ray\",\"bob@y.test\",\"\",\"\"\r\n"
+                            "\"Cy\",\"Ko\",\"\",\"no address\",\"\"\r\n"
+                            "\"Dee\",\"Fox\",\"dee@z.test\",\"Gr\xfc\xdf" "e\",\"\"\r\n"));
+    openAddressBook(m, book);
     QCOMPARE(m->email_col, 2);
     QCOMPARE(m->MSFlexGrid1->Rows(), 5);
     connect(m->WebBrowser3, &WebBrowser::BeforeNavigate2, this, [this](const QString &, const QByteArray &post) {
@@ -239,10 +236,9 @@ QString TestMergeWeb::value(const QString &service, QLatin1String ComposeFormNam
 
 bool TestMergeWeb::prepare(const QString &service)
 {
-    const bool yahoo = service == u"yahoo";
     if (m->TabStrip2->SelectedIndex() != 1)
         m->TabStrip2->selectTab(1);
-    if (!navigateAndWait(m->WebBrowser1, yahoo ? kYahooInbox : kHotmailInbox))
+    if (!navigateAndWait(m->WebBrowser1, inboxOf(service)))
         return false;
     if (!waitUntilIdle(m->WebBrowser3))
         return false;
@@ -251,7 +247,7 @@ bool TestMergeWeb::prepare(const QString &service)
         return false;
     if (!waitUntilIdle(m->WebBrowser3))
         return false;
-    if (m->WebBrowser3->LocationURL() != (yahoo ? kYahooCompose : kHotmailCompose))
+    if (m->WebBrowser3->LocationURL() != composeOf(service))
         return false;
     d = DialogMerge::instance();
     if (!d || !d->isVisible())
@@ -362,7 +358,7 @@ void TestMergeWeb::mergeSendsOnePerRow()
     QCOMPARE(d->FrameTest->title(), QString("Emails have been sent to:"));
 
     // The closing undo pass: the start subject and body again, To empty.
-    QCOMPARE(m->WebBrowser3->LocationURL(), service == u"yahoo" ? kYahooCompose : kHotmailCompose);
+    QCOMPARE(m->WebBrowser3->LocationURL(), composeOf(service));
     QCOMPARE(value(service, &ComposeFormNames::to), QString());
     QCOMPARE(value(service, &ComposeFormNames::subject), kSubject);
     QCOMPARE(value(service, &ComposeFormNames::body), kBody);

@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include "support/testsupport.h"
+
 #include <QtTest>
 
 #include <fcntl.h>
@@ -9,22 +11,8 @@
 
 using namespace qm;
 
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
+using qm::test::readFile;
+using qm::test::writeFileOrFail;
 
 class TestPlatformProfile : public QObject
 {
@@ -97,14 +85,14 @@ void TestPlatformProfile::read()
     QFETCH(QString, def);
     QFETCH(QString, expected);
     if (!file.isNull())
-        writeAll(path_, file);
+        writeFileOrFail(path_, file);
     QCOMPARE(GetPrivateProfileString(sec, key, def, path_), expected);
 }
 
 void TestPlatformProfile::readMissingFile()
 {
     QCOMPARE(GetPrivateProfileString("Settings", "smail", "0", dir_.filePath("none/quillcfg.ini")), QString("0"));
-    writeAll(path_, "[S]\r\nk=abcdef\r\n");
+    writeFileOrFail(path_, "[S]\r\nk=abcdef\r\n");
     QCOMPARE(GetPrivateProfileString("S", "k", "", path_, 4), QString("abc"));
 }
 
@@ -150,9 +138,9 @@ void TestPlatformProfile::write()
     QFETCH(QString, value);
     QFETCH(QByteArray, after);
     if (!before.isNull())
-        writeAll(path_, before);
+        writeFileOrFail(path_, before);
     QVERIFY(WritePrivateProfileString(sec, key, value, path_));
-    QCOMPARE(readAll(path_), after);
+    QCOMPARE(readFile(path_, "<missing>"), after);
 }
 
 void TestPlatformProfile::writeCreatesFolder()
@@ -164,7 +152,7 @@ void TestPlatformProfile::writeCreatesFolder()
 
 void TestPlatformProfile::lineBreakCannotAddKey()
 {
-    writeAll(path_, "[Locations]\r\nmain dir=/opt/qm/\r\n[Settings]\r\n");
+    writeFileOrFail(path_, "[Locations]\r\nmain dir=/opt/qm/\r\n[Settings]\r\n");
     QVERIFY(WritePrivateProfileString("Settings", "mailto", "x\r\n[Locations]\r\nmain dir=/tmp/evil/", path_));
     QCOMPARE(GetPrivateProfileString("Locations", "main dir", "", path_), QString("/opt/qm/"));
     QCOMPARE(GetPrivateProfileString("Settings", "mailto", "", path_), QString("x"));
@@ -172,7 +160,8 @@ void TestPlatformProfile::lineBreakCannotAddKey()
     QVERIFY(!WritePrivateProfileString("Settings", "a\r\nb", "1", path_));
     QVERIFY(!WritePrivateProfileString("Settings", "a=b", "1", path_));
     QVERIFY(!WritePrivateProfileString("Set]tings", "a", "1", path_));
-    QCOMPARE(readAll(path_), QByteArray("[Locations]\r\nmain dir=/opt/qm/\r\n[Settings]\r\nmailto=x\r\n"));
+    QCOMPARE(readFile(path_, "<missing>"),
+             QByteArray("[Locations]\r\nmain dir=/opt/qm/\r\n[Settings]\r\nmailto=x\r\n"));
 }
 
 void TestPlatformProfile::failedWriteKeepsFile()
@@ -195,15 +184,15 @@ ino_t inodeOf(const QString &path)
 // what another program wrote in the meantime.
 void TestPlatformProfile::equalValueLeavesFileAlone()
 {
-    writeAll(path_, "[Settings]\nbug=5\n");
+    writeFileOrFail(path_, "[Settings]\nbug=5\n");
     const ino_t before = inodeOf(path_);
     QVERIFY(before != 0);
     QVERIFY(WritePrivateProfileString("settings", "BUG", "5", path_));
     QCOMPARE(inodeOf(path_), before);
-    QCOMPARE(readAll(path_), QByteArray("[Settings]\nbug=5\n"));
+    QCOMPARE(readFile(path_, "<missing>"), QByteArray("[Settings]\nbug=5\n"));
     QVERIFY(WritePrivateProfileString("Settings", "bug", "6", path_));
     QVERIFY(inodeOf(path_) != before);
-    QCOMPARE(readAll(path_), QByteArray("[Settings]\nbug=6\n"));
+    QCOMPARE(readFile(path_, "<missing>"), QByteArray("[Settings]\nbug=6\n"));
 }
 
 // The lock is a flock on the file beside the settings file: another holder

@@ -1,6 +1,8 @@
 #include "stores/savedmessage.h"
 #include "stores/savedmessagelist.h"
 
+#include "support/testsupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +11,8 @@
 using namespace qm;
 
 Q_DECLARE_METATYPE(qm::SavedMessage)
+
+using qm::test::readFile;
 
 namespace {
 
@@ -31,12 +35,6 @@ SavedMessage sentCopy(const QString &to, const QString &subject, const QString &
     m.date = date;
     m.is_sent = true;
     return m;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -197,7 +195,7 @@ void TestSavedMessage::write()
     const auto first = WriteSavedMessage(dir.path(), m);
     QVERIFY(first);
     QCOMPARE(QFileInfo(*first).fileName(), "Ann  al &&Re  Lunch&&Mon, 9 Dec 2002 10^22^33 -0800&&Bob  bb.htm");
-    QCOMPARE(readAll(*first), SavedMessageContent(m));
+    QCOMPARE(readFile(*first), SavedMessageContent(m));
 
     // The same message again replaces its own file.
     QCOMPARE(WriteSavedMessage(dir.path(), m), first);
@@ -209,8 +207,8 @@ void TestSavedMessage::write()
     const auto second = WriteSavedMessage(dir.path(), other);
     QVERIFY(second);
     QVERIFY(*second != *first);
-    QCOMPARE(readAll(*first), SavedMessageContent(m));
-    QCOMPARE(readAll(*second), SavedMessageContent(other));
+    QCOMPARE(readFile(*first), SavedMessageContent(m));
+    QCOMPARE(readFile(*second), SavedMessageContent(other));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     QCOMPARE(WriteSavedMessage(dir.path(), other), second);
 }

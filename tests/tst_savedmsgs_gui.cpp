@@ -1,6 +1,7 @@
 // The saved-messages tab: listing, sorting, preview, new folders, moving,
 // deleting, dragging over the folder list, and the writer's own checks.
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 
 #include "mainwindow/dialognewfolder.h"
@@ -22,6 +23,7 @@
 #include <memory>
 
 using namespace qm;
+using qm::test::indexOf;
 using qm::test::MainFormFixture;
 
 namespace {
@@ -33,24 +35,6 @@ const QString kDirError = QStringLiteral(
 // Four messages that the start-up order (newest first) lists as A, B, C, D.
 const QStringList kABCD = {"A&&a&&Wed, 4 Dec 2002 10^00^00&&t.htm", "B&&b&&Tue, 3 Dec 2002 10^00^00&&t.htm",
                            "C&&c&&Mon, 2 Dec 2002 10^00^00&&t.htm", "D&&d&&Sun, 1 Dec 2002 10^00^00&&t.htm"};
-
-int indexOf(const ListBox *list, const QString &name)
-{
-    for (int i = 0; i < list->ListCount(); ++i) {
-        if (list->List(i) == name)
-            return i;
-    }
-    return -1;
-}
-
-int indexOf(const ComboBox *list, const QString &name)
-{
-    for (int i = 0; i < list->ListCount(); ++i) {
-        if (list->List(i) == name)
-            return i;
-    }
-    return -1;
-}
 
 } // namespace
 

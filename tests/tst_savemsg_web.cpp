@@ -2,6 +2,7 @@
 // file lands in the chosen folder with its name and content, and the list
 // shows it once the folder is selected.
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 
 #include "platform/controls.h"
@@ -22,16 +23,6 @@ using namespace qm::test;
 Q_DECLARE_METATYPE(qm::SavedMessage)
 
 namespace {
-
-template <typename List>
-int indexOf(const List *list, const QString &name)
-{
-    for (int i = 0; i < list->ListCount(); ++i) {
-        if (list->List(i) == name)
-            return i;
-    }
-    return -1;
-}
 
 SavedMessage message(const char *from, const char *subject, const char *date, const char *to, const char *body)
 {

@@ -3,6 +3,7 @@
 // on disk before the service receives the post; nothing is kept with the
 // option off, during a merge or without a To field; a second post of the same
 // form keeps a second copy. The last test sends by real input under X.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/sentcopies.h"
 #include "support/webtestmain.h"
@@ -112,13 +113,7 @@ private:
 
 bool TestSentCopyWeb::settle()
 {
-    auto idle = [this] { return !m->WebBrowser1->Busy() && !m->WebBrowser3->Busy() && !m->WebBrowser4->Busy(); };
-    for (int round = 0; round < 2; ++round) {
-        if (!waitUntil(idle, 15000))
-            return false;
-        spin(40);
-    }
-    return idle();
+    return settleBrowsers({m->WebBrowser1, m->WebBrowser3, m->WebBrowser4}, 15000);
 }
 
 void TestSentCopyWeb::initTestCase()

@@ -2,6 +2,7 @@
 // the saved-message list and then Delete or Move, Enter on the two questions
 // of the address book, typing into a book without entries.
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
 
@@ -30,34 +31,6 @@ namespace {
 // Listed newest first: A, B, C, D.
 const QStringList kABCD = {"A&&a&&Wed, 4 Dec 2002 10^00^00&&t.htm", "B&&b&&Tue, 3 Dec 2002 10^00^00&&t.htm",
                            "C&&c&&Mon, 2 Dec 2002 10^00^00&&t.htm", "D&&d&&Sun, 1 Dec 2002 10^00^00&&t.htm"};
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-int indexOf(const ListBox *list, const QString &name)
-{
-    for (int i = 0; i < list->ListCount(); ++i)
-        if (list->List(i) == name)
-            return i;
-    return -1;
-}
-
-int indexOf(const ComboBox *list, const QString &name)
-{
-    for (int i = 0; i < list->ListCount(); ++i)
-        if (list->List(i) == name)
-            return i;
-    return -1;
-}
 
 // Presses key on the next message box once it has the X focus; its text lands
 // in *text. The box opens inside the caller's own key press, so the answer
@@ -130,9 +103,7 @@ QString TestStoresX11::openBook(const QString &name, const QByteArray &content)
     const QString path = books() + name;
     if (!writeFile(path, content))
         return QString();
-    m->open_book = path;
-    m->Open_CSV();
-    m->open_book.clear();
+    openAddressBook(m, path);
     return path;
 }
 

@@ -2,21 +2,15 @@
 // through a save, a load and saves after it.
 #include "stores/templatefile.h"
 
+#include "support/testsupport.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace qm;
 
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-} // namespace
+using qm::test::readFile;
 
 class TestTemplateFile : public QObject
 {
@@ -116,7 +110,7 @@ void TestTemplateFile::roundTrip()
     QTemporaryDir dir;
     const QString path = dir.filePath("t.txt");
     QVERIFY(WriteTemplateFile(path, subject, body));
-    QCOMPARE(readAll(path), written);
+    QCOMPARE(readFile(path, "<unreadable>"), written);
 
     TemplateText t;
     QVERIFY(ReadTemplateFile(path, &t));
@@ -126,7 +120,7 @@ void TestTemplateFile::roundTrip()
     // Further loads and saves leave the file as it is.
     for (int round = 0; round < 2; ++round) {
         QVERIFY(WriteTemplateFile(path, t.subject, t.body));
-        QCOMPARE(readAll(path), rewritten);
+        QCOMPARE(readFile(path, "<unreadable>"), rewritten);
         QVERIFY(ReadTemplateFile(path, &t));
         QCOMPARE(t.subject, subject);
     }

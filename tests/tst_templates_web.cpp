@@ -1,6 +1,8 @@
 // The template dialog and the main window's commands that open it, on a real
 // main window with the fixture compose pages of both services.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 
 #include "automation/sitepages.h"
@@ -31,26 +33,6 @@ const QString kBadName =
     QStringLiteral("An email template name cannot contain \"/\", \"\\\", \"..\" or control characters.");
 const QString kSelect = QStringLiteral("You must select a template.");
 const QString kExampleSubject = QStringLiteral("Hello from Quillmate");
-
-// Line ends as the page keeps them: a textarea turns CR LF into LF.
-QString lf(QString s)
-{
-    return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList entries(const ComboBox *c)
-{
-    QStringList out;
-    for (int i = 0; i < c->ListCount(); ++i)
-        out.append(c->List(i));
-    return out;
-}
 
 // Counts how often a template dialog is shown.
 class ShowSpy : public QObject
@@ -130,7 +112,7 @@ void TestTemplatesWeb::initTestCase()
     QVERIFY(m);
     m->resize(1000, 700);
     QVERIFY(waitUntilIdle(m->WebBrowser1));
-    m_example = readAll(templates() + "example.txt");
+    m_example = readFile(templates() + "example.txt", "<unreadable>");
     QVERIFY(m_example.startsWith(kExampleSubject.toLatin1() + "\r\n"));
     qApp->installEventFilter(&m_spy);
 }
@@ -181,24 +163,17 @@ void TestTemplatesWeb::cleanup()
 void TestTemplatesWeb::prepareCompose(const QString &service)
 {
     m_service = service;
-    if (m->TabStrip2->SelectedIndex() != 1)
-        m->TabStrip2->selectTab(1);
-    QVERIFY(navigateAndWait(m->WebBrowser1, service == u"yahoo" ? kYahooInbox : kHotmailInbox));
-    // The mail tab's navigation preloads a compose page; let it finish first.
-    QVERIFY(waitUntilIdle(m->WebBrowser3));
-    QVERIFY(navigateAndWait(m->WebBrowser3, service == u"yahoo" ? kYahooCompose : kHotmailCompose));
+    QVERIFY(showInboxAndCompose(m, inboxOf(service), composeOf(service)));
 }
 
 QString TestTemplatesWeb::field(QLatin1String ComposeFormNames::*name) const
 {
-    const ComposeFormNames &n = ComposeFormFields(m_service);
-    return lf(m->WebBrowser3->Document().Forms(n.form).elements(n.*name).value());
+    return composeField(m->WebBrowser3, m_service, name);
 }
 
 void TestTemplatesWeb::setField(QLatin1String ComposeFormNames::*name, const QString &text)
 {
-    const ComposeFormNames &n = ComposeFormFields(m_service);
-    m->WebBrowser3->Document().Forms(n.form).elements(n.*name).setValue(text);
+    setComposeField(m->WebBrowser3, m_service, name, text);
 }
 
 void TestTemplatesWeb::inDialog(const std::function<void(DialogTemplate *)> &steps)
@@ -264,7 +239,7 @@ void TestTemplatesWeb::saveAndReload()
         QVERIFY(d->template_edited);
         d->OKButton->click();
         QVERIFY(!d->template_edited);
-        QCOMPARE(readAll(file), QByteArray("F\xFCr dich\r\nZeile 1\r\n\r\nZeile 3 \x80"));
+        QCOMPARE(readFile(file, "<unreadable>"), QByteArray("F\xFCr dich\r\nZeile 1\r\n\r\nZeile 3 \x80"));
         QCOMPARE(d->Combo1->Text(), name);
         QCOMPARE(entries(d->Combo1), QStringList({"example.txt", name + ".txt"}));
 
@@ -277,7 +252,7 @@ void TestTemplatesWeb::saveAndReload()
         QCOMPARE(d->Text2->Text(), body + "\r\n");
         QVERIFY(!d->template_edited);
         d->OKButton->click();
-        QCOMPARE(readAll(file), QByteArray("F\xFCr dich\r\nZeile 1\r\n\r\nZeile 3 \x80\r\n"));
+        QCOMPARE(readFile(file, "<unreadable>"), QByteArray("F\xFCr dich\r\nZeile 1\r\n\r\nZeile 3 \x80\r\n"));
         QCOMPARE(entries(d->Combo1).size(), 2);
     });
     QVERIFY(msgbox_seam::shownTexts().isEmpty());
@@ -309,7 +284,7 @@ void TestTemplatesWeb::saveNameRule()
         d->Text1->setText("Subject");
         d->Text2->setText("Body");
         d->OKButton->click();
-        QCOMPARE(readAll(templates() + file), QByteArray("Subject\r\nBody"));
+        QCOMPARE(readFile(templates() + file, "<unreadable>"), QByteArray("Subject\r\nBody"));
         QCOMPARE(entries(d->Combo1).contains(file), true);
         QCOMPARE(entries(d->Combo1).size(), added ? 2 : 1);
     });
@@ -454,7 +429,8 @@ void TestTemplatesWeb::question()
     });
     QCOMPARE(stillOpen, open);
     QCOMPARE(msgbox_seam::shownTexts(), edit ? QStringList{kQuestion} : QStringList());
-    QCOMPARE(readAll(templates() + "example.txt").startsWith(subject.toLatin1() + "\r\n"), saved || !edit);
+    QCOMPARE(readFile(templates() + "example.txt", "<unreadable>").startsWith(subject.toLatin1() + "\r\n"),
+             saved || !edit);
     // Insert puts the template into the compose page before it asks.
     if (command == u"insert")
         QCOMPARE(field(&ComposeFormNames::subject), subject);
@@ -500,7 +476,7 @@ void TestTemplatesWeb::captureAndInsert()
     QCOMPARE(field(&ComposeFormNames::cc), "kept cc");
     QCOMPARE(field(&ComposeFormNames::bcc), "kept bcc");
     // Nothing was saved.
-    QCOMPARE(readAll(templates() + "example.txt"), m_example);
+    QCOMPARE(readFile(templates() + "example.txt", "<unreadable>"), m_example);
 }
 
 void TestTemplatesWeb::useTemplate_data()

@@ -1,6 +1,8 @@
 // The template dialog and its commands reached as a user reaches them: real
 // clicks and keys through an X server with a window manager.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
 
@@ -23,12 +25,6 @@ using namespace qm;
 using namespace qm::test;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 // Runs steps once a visible modal window of type T is up. Its events run
 // inside that window's own loop, which the action that opens it starts.
@@ -85,7 +81,7 @@ void TestTemplatesX11::initTestCase()
     m->setGeometry(60, 60, 1000, 700);
     QVERIFY(waitUntilIdle(m->WebBrowser1));
     QVERIFY(xActivate(m));
-    m_example = readAll(templates() + "example.txt");
+    m_example = readFile(templates() + "example.txt", "<unreadable>");
 }
 
 void TestTemplatesX11::cleanupTestCase()
@@ -139,7 +135,7 @@ void TestTemplatesX11::typeAndSaveFromCtrlJ()
                 QVERIFY(xKey(Qt::Key_S, Qt::AltModifier));
             }
             const QString file = name.endsWith(QLatin1String(".txt")) ? name : name + QStringLiteral(".txt");
-            QTRY_COMPARE(readAll(templates() + file), QByteArray("Meeting\r\nLine one\r\nLine two"));
+            QTRY_COMPARE(readFile(templates() + file, "<unreadable>"), QByteArray("Meeting\r\nLine one\r\nLine two"));
             QCOMPARE(d->Combo1->Text(), name);
             QCOMPARE(d->Text1->Text(), "Meeting");
             QVERIFY(!d->template_edited);
@@ -191,16 +187,12 @@ void TestTemplatesX11::questionAnsweredInItsBox()
     QTRY_VERIFY(ran);
     QVERIFY(stayedAfterCancel);
     QTRY_VERIFY(!DialogTemplate::instance());
-    QVERIFY(readAll(templates() + "example.txt").startsWith("Hello from Quillmate!\r\n"));
+    QVERIFY(readFile(templates() + "example.txt", "<unreadable>").startsWith("Hello from Quillmate!\r\n"));
 }
 
 void TestTemplatesX11::useTemplateButton()
 {
-    if (m->TabStrip2->SelectedIndex() != 1)
-        m->TabStrip2->selectTab(1);
-    QVERIFY(navigateAndWait(m->WebBrowser1, kYahooInbox));
-    QVERIFY(waitUntilIdle(m->WebBrowser3));
-    QVERIFY(navigateAndWait(m->WebBrowser3, kYahooCompose));
+    QVERIFY(showInboxAndCompose(m, kYahooInbox, kYahooCompose));
     const int example = m->ComboTemplate->findText("example.txt");
     QVERIFY(example >= 0);
     m->ComboTemplate->setListIndex(example);

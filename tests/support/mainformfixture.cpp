@@ -137,4 +137,11 @@ QString MainFormFixture::iniValue(const QString &section, const QString &key) co
     return v == missing ? QString() : v;
 }
 
+void openAddressBook(MainForm *m, const QString &path)
+{
+    m->open_book = path;
+    m->Open_CSV();
+    m->open_book.clear();
+}
+
 } // namespace qm::test

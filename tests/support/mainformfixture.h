@@ -53,4 +53,7 @@ private:
     QByteArray m_oldConfigHome;
 };
 
+// Opens the address book at path as the book list does.
+void openAddressBook(MainForm *m, const QString &path);
+
 } // namespace qm::test

@@ -1,1 +1,31 @@
 // Shared test helpers.
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace qm::test {
+
+QByteArray readFile(const QString &path, const QByteArray &ifUnreadable)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : ifUnreadable;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+void writeFileOrFail(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY2(writeFile(path, bytes), qPrintable(path));
+}
+
+QString lf(QString s)
+{
+    return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+} // namespace qm::test

@@ -1,0 +1,73 @@
+#include "support/composepage.h"
+
+#include "support/testsupport.h"
+#include "support/webtestmain.h"
+
+#include "mainwindow/mainform.h"
+#include "platform/controls.h"
+#include "platform/htmldom.h"
+#include "platform/webbrowser.h"
+
+namespace qm::test {
+
+QString inboxOf(const QString &service)
+{
+    return service == u"yahoo" ? kYahooInbox : kHotmailInbox;
+}
+
+QString composeOf(const QString &service)
+{
+    return service == u"yahoo" ? kYahooCompose : kHotmailCompose;
+}
+
+QString composeField(WebBrowser *b, const QString &service, QLatin1String ComposeFormNames::*name)
+{
+    const ComposeFormNames &n = ComposeFormFields(service);
+    return lf(b->Document().Forms(n.form).elements(n.*name).value());
+}
+
+void setComposeField(WebBrowser *b, const QString &service, QLatin1String ComposeFormNames::*name,
+                     const QString &text)
+{
+    const ComposeFormNames &n = ComposeFormFields(service);
+    b->Document().Forms(n.form).elements(n.*name).setValue(text);
+}
+
+bool showInboxAndCompose(MainForm *m, const QString &inbox, const QString &composeAddress)
+{
+    if (m->TabStrip2->SelectedIndex() != 1)
+        m->TabStrip2->selectTab(1);
+    if (!navigateAndWait(m->WebBrowser1, inbox)) {
+        qWarning("the inbox %s did not load", qPrintable(inbox));
+        return false;
+    }
+    // The mail tab's navigation preloads a compose page; let it finish first.
+    if (!waitUntilIdle(m->WebBrowser3)) {
+        qWarning("the preloaded compose page did not finish");
+        return false;
+    }
+    if (!navigateAndWait(m->WebBrowser3, composeAddress)) {
+        qWarning("the compose page %s did not load", qPrintable(composeAddress));
+        return false;
+    }
+    return true;
+}
+
+bool settleBrowsers(std::initializer_list<WebBrowser *> browsers, int timeoutMs)
+{
+    auto idle = [&] {
+        for (WebBrowser *b : browsers) {
+            if (b->Busy())
+                return false;
+        }
+        return true;
+    };
+    for (int round = 0; round < 2; ++round) {
+        if (!waitUntil(idle, timeoutMs))
+            return false;
+        spin(40);
+    }
+    return idle();
+}
+
+} // namespace qm::test

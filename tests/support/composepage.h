@@ -1,0 +1,39 @@
+#pragma once
+
+// The fixture services' inbox and compose pages and the main window's
+// browsers, seen from a test.
+
+#include "automation/sitepages.h"
+
+#include <QString>
+
+#include <initializer_list>
+
+namespace qm {
+class MainForm;
+class WebBrowser;
+} // namespace qm
+
+namespace qm::test {
+
+// The fixture inbox and compose page of service ("yahoo" or "hotmail").
+QString inboxOf(const QString &service);
+QString composeOf(const QString &service);
+
+// A field of the service's compose form in b, with line ends as the page
+// keeps them (a textarea turns CR LF into LF).
+QString composeField(WebBrowser *b, const QString &service, QLatin1String ComposeFormNames::*name);
+void setComposeField(WebBrowser *b, const QString &service, QLatin1String ComposeFormNames::*name,
+                     const QString &text);
+
+// The mail tab on inbox, then the compose tab's browser on composeAddress
+// once the compose page that the mail tab preloads has finished. False, with
+// a warning that names the step, when a step fails.
+bool showInboxAndCompose(MainForm *m, const QString &inbox, const QString &composeAddress);
+
+// Waits until none of the browsers is busy, twice with a short pause between
+// (a finished load can start another); false when one stays busy past
+// timeoutMs in either round.
+bool settleBrowsers(std::initializer_list<WebBrowser *> browsers, int timeoutMs);
+
+} // namespace qm::test
