@@ -1,5 +1,7 @@
 #include "support/webtestmain.h"
 
+#include "support/waitbounds.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
@@ -32,19 +34,6 @@ QWidget *inputTarget(qm::WebBrowser *browser)
 {
     QWidget *proxy = browser->view()->focusProxy();
     return proxy ? proxy : browser->view();
-}
-
-// Bounds are upper limits for when something has gone wrong, never budgets:
-// they are stretched (QM_TEST_TIMEOUT_SCALE, 3 by default) so that a slow or
-// busy machine does not run into them while nothing is wrong.
-qint64 generousBound(int timeoutMs)
-{
-    static const double scale = [] {
-        bool ok = false;
-        const double s = qEnvironmentVariable("QM_TEST_TIMEOUT_SCALE").toDouble(&ok);
-        return ok && s > 0 ? s : 3.0;
-    }();
-    return qint64(timeoutMs * scale);
 }
 
 bool ensureShown(qm::WebBrowser *browser)

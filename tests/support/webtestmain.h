@@ -36,7 +36,7 @@ int runWebTest(int argc, char **argv, const std::function<int(int, char **)> &ru
 // Runs the event loop until done() holds or the time is up. done() is checked as soon as
 // the loop has handled what arrived (and every 10 ms); unlike QTest::qWaitFor the wait
 // never sleeps past an event. Every timeout here is an upper bound for a fault, not a
-// budget: it is stretched by QM_TEST_TIMEOUT_SCALE (3 by default).
+// budget: it is stretched as support/waitbounds.h says.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
 // Runs the event loop for the given time.
 void spin(int ms);
