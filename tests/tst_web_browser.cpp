@@ -566,7 +566,10 @@ void TestWebBrowser::doEventsWaitInsideHandlers()
 {
     QFETCH(WaitFrom, from);
     WebBrowser compose;
+    QElapsedTimer plain;
+    plain.start();
     QVERIFY(navigateAndWait(&compose, kHotmailHome));
+    const qint64 plainLoad = plain.elapsed();
     bool started = false, filled = false;
     qint64 took = -1;
     auto fill = [&] {
@@ -576,7 +579,7 @@ void TestWebBrowser::doEventsWaitInsideHandlers()
         QElapsedTimer clock;
         clock.start();
         compose.Navigate(kYahooCompose);
-        while (clock.elapsed() < 8000) {
+        while (clock.elapsed() < 30000) {
             DoEvents();
             try {
                 const HtmlElement to = compose.Document().Forms("compose").elements("To");
@@ -606,9 +609,12 @@ void TestWebBrowser::doEventsWaitInsideHandlers()
         m_browser->Navigate(kYahooLogin);
         break;
     }
-    QVERIFY(waitUntil([&] { return took >= 0; }, 10000));
+    QVERIFY(waitUntil([&] { return took >= 0; }, 30000));
     QVERIFY(filled);
-    QVERIFY2(took < 3000, qPrintable(QString::number(took)));
+    // About as long as a plain page load, measured on this machine: a wait that
+    // only got its page from one of the browser's safety limits takes 5 s more.
+    QVERIFY2(took < 3 * plainLoad + 2000,
+             qPrintable(QStringLiteral("%1 ms, a plain load %2 ms").arg(took).arg(plainLoad)));
 }
 
 QM_WEB_TEST_MAIN(TestWebBrowser)

@@ -1,5 +1,6 @@
 // Shared test helpers.
 #include "support/testsupport.h"
+#include "support/waitbounds.h"
 
 #include <QFile>
 #include <QTest>
@@ -26,6 +27,16 @@ void writeFileOrFail(const QString &path, const QByteArray &bytes)
 QString lf(QString s)
 {
     return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+qint64 generousBound(int timeoutMs)
+{
+    static const double scale = [] {
+        bool ok = false;
+        const double s = qEnvironmentVariable("QM_TEST_TIMEOUT_SCALE").toDouble(&ok);
+        return ok && s > 0 ? s : 3.0;
+    }();
+    return qint64(timeoutMs * scale);
 }
 
 } // namespace qm::test

@@ -1,5 +1,8 @@
 #include "support/webtestmain.h"
 
+#include "support/waitbounds.h"
+
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
@@ -38,7 +41,7 @@ bool ensureShown(qm::WebBrowser *browser)
     QWidget *window = browser->window();
     if (!window->isVisible())
         window->show();
-    return QTest::qWaitForWindowExposed(window);
+    return QTest::qWaitForWindowExposed(window, int(generousBound(5000)));
 }
 
 } // namespace
@@ -80,20 +83,38 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     if (done())
         return true;
+    const qint64 bound = generousBound(timeoutMs);
     QEventLoop loop;
-    QTimer poll;
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer sinceCheck;
+    sinceCheck.start();
     bool ok = false;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    bool checking = false;
+    auto check = [&] {
+        if (ok || checking)
+            return;
+        checking = true;
+        sinceCheck.restart();
         if (done()) {
             ok = true;
             loop.quit();
-        } else if (clock.elapsed() >= timeoutMs) {
+        } else if (clock.elapsed() >= bound) {
             loop.quit();
         }
+        checking = false;
+    };
+    // Checked whenever the loop has handled what arrived and is about to sleep,
+    // so the wait ends with the event it waits for; at most every few
+    // milliseconds, so a condition that itself asks the page cannot keep the loop
+    // busy. The timer covers what changes with time alone, and the bound.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+        if (sinceCheck.elapsed() >= 2)
+            check();
     });
-    poll.start(2);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, check);
+    poll.start(10);
     loop.exec();
     return ok;
 }
@@ -131,12 +152,25 @@ bool waitFrames(qm::WebBrowser *browser, int frames)
         "(function(n){window.__qmFrames=false;var f=function(){if(--n<=0)window.__qmFrames=true;"
         "else requestAnimationFrame(f);};requestAnimationFrame(f);})(%1)").arg(frames);
     page->runJavaScript(arm, QWebEngineScript::ApplicationWorld);
-    auto done = std::make_shared<bool>(false);
+    // One question to the page at a time: asking faster than it answers only
+    // queues work in front of the frames waited for.
+    struct Ask
+    {
+        bool done = false;
+        bool pending = false;
+    };
+    auto ask = std::make_shared<Ask>();
     return waitUntil([&] {
-        page->runJavaScript(QStringLiteral("window.__qmFrames === true"), QWebEngineScript::ApplicationWorld,
-                            [done](const QVariant &v) { *done = *done || v.toBool(); });
-        return *done;
-    }, 3000);
+        if (!ask->pending && !ask->done) {
+            ask->pending = true;
+            page->runJavaScript(QStringLiteral("window.__qmFrames === true"), QWebEngineScript::ApplicationWorld,
+                                [ask](const QVariant &v) {
+                                    ask->pending = false;
+                                    ask->done = ask->done || v.toBool();
+                                });
+        }
+        return ask->done;
+    });
 }
 
 bool clickElement(qm::WebBrowser *browser, const qm::HtmlElement &element)

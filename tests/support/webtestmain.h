@@ -33,8 +33,10 @@ inline const QString kHotmailCompose = QStringLiteral("http://www.hotmail.test/c
 // Sets up the environment and the application, then runs run(argc, argv).
 int runWebTest(int argc, char **argv, const std::function<int(int, char **)> &run);
 
-// Runs the event loop until done() holds (checked every few milliseconds) or the time is up.
-// Unlike QTest::qWaitFor it never sleeps, which would slow the browser's own work down.
+// Runs the event loop until done() holds or the time is up. done() is checked as soon as
+// the loop has handled what arrived (and every 10 ms); unlike QTest::qWaitFor the wait
+// never sleeps past an event. Every timeout here is an upper bound for a fault, not a
+// budget: it is stretched as support/waitbounds.h says.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
 // Runs the event loop for the given time.
 void spin(int ms);
