@@ -65,7 +65,11 @@ QString SentBodyHtml(const QString &body)
     if (lower.contains(QLatin1String("<div")) || lower.contains(QLatin1String("<p"))
         || lower.contains(QLatin1String("</")))
         return body;
+    // Typed text: its "<", ">" and "&" are text, not markup.
     QString html = body;
+    html.replace(u'&', QLatin1String("&amp;"));
+    html.replace(u'<', QLatin1String("&lt;"));
+    html.replace(u'>', QLatin1String("&gt;"));
     html.replace(QLatin1String("\r\n"), QLatin1String("<br>\r\n"));
     return html;
 }

@@ -33,8 +33,9 @@ inline constexpr ComposePostKey Body{"&Body=", "&body="};
 // digits behind it stays. Decoded characters are not looked at again.
 [[nodiscard]] QString DecodePostedValue(const QString &value);
 
-// A body without "<div", "<p" or "</" (ignoring case) is plain text: each
-// CR LF gets "<br>" in front. Any other body is returned as it is.
+// A body without "<div", "<p" or "</" (ignoring case) is plain text: its
+// "&", "<" and ">" are escaped and each CR LF gets "<br>" in front. Any other
+// body is returned as it is.
 [[nodiscard]] QString SentBodyHtml(const QString &body);
 
 struct SentCopy

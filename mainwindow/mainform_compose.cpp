@@ -7,6 +7,7 @@
 #include "platform/htmldom.h"
 #include "platform/webbrowser.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFrame>
 #include <QTimer>
@@ -197,8 +198,13 @@ void MainForm::ReplyOrForward(int which)
 
                 // 10. Hide and show the browser, then subject and To again.
                 if (target->Visible()) {
+                    // The page keeps the focus it had.
+                    QWidget *const focus = QApplication::focusWidget();
+                    const bool hadFocus = focus && target->isAncestorOf(focus);
                     target->setVisible(false);
                     target->setVisible(true);
+                    if (hadFocus)
+                        focus->setFocus();
                 }
                 field(names.subject).setValue(subject);
                 if (which < Mode::InsertTemplate)

@@ -5,10 +5,12 @@
 #include "platform/htmldom.h"
 #include "platform/webbrowser.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 namespace qm {
 
@@ -20,13 +22,23 @@ void MainForm::TabStrip2_Click()
 
     QWidget *const pages[8] = {WebBrowser1, ListMsg, Picture2, Picture3,
                                WebBrowser2, WebBrowser3, WebBrowser4, PictureSettings};
-    auto showOnly = [&pages](std::initializer_list<QWidget *> shown) {
+    // A focus inside a page that goes out of sight moves to the browser that
+    // comes into view, not on to the address bar.
+    QWidget *const focus = QApplication::focusWidget();
+    auto showOnly = [&pages, focus](std::initializer_list<QWidget *> shown) {
+        bool focusHidden = false;
         for (QWidget *page : pages) {
             const bool visible = std::find(shown.begin(), shown.end(), page) != shown.end();
+            if (!visible && focus && (page == focus || page->isAncestorOf(focus)))
+                focusHidden = true;
             page->setVisible(visible);
             if (visible)
                 page->raise();
         }
+        if (focusHidden)
+            if (auto *browser = qobject_cast<WebBrowser *>(*shown.begin()))
+                if (auto *view = browser->findChild<QWebEngineView *>())
+                    view->setFocus();
     };
 
     switch (TabStrip2->SelectedIndex()) {

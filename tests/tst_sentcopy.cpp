@@ -51,7 +51,7 @@ void TestSentCopy::readSentCopy_data()
         << QByteArray("x=1&To=a&Subj=last") << true << "a" << "" << "" << "last" << "";
     QTest::newRow("encoded & stays inside its value")
         << QByteArray("x=1&To=a&Subj=Tom+%26+Jerry&Body=%26Cc%3Dnot") << true << "a" << "" << "" << "Tom & Jerry"
-        << "&Cc=not";
+        << "&amp;Cc=not"; // the plain body's "&" is escaped, and Cc is still empty
     QTest::newRow("plus typed in the subject")
         << QByteArray("x=1&To=a&Subj=1%2B1+is+2") << true << "a" << "" << "" << "1+1 is 2" << "";
     QTest::newRow("code page characters")
@@ -122,7 +122,9 @@ void TestSentCopy::bodyHtml_data()
     QTest::newRow("paragraph in capitals kept") << "<P>a\r\nb" << "<P>a\r\nb";
     QTest::newRow("closing bold in capitals kept") << "a</B>\r\nb" << "a</B>\r\nb";
     QTest::newRow("div kept") << "<Div>a</Div>\r\n" << "<Div>a</Div>\r\n";
-    QTest::newRow("a lone br is still plain text") << "a<br>b\r\nc" << "a<br>b<br>\r\nc";
+    QTest::newRow("a typed br is text") << "a<br>b\r\nc" << "a&lt;br&gt;b<br>\r\nc";
+    QTest::newRow("merge fields are text") << "Dear <<First Name>>,\r\nx > y" << "Dear &lt;&lt;First Name&gt;&gt;,<br>\r\nx &gt; y";
+    QTest::newRow("typed entities are text") << "AT&T &lt; &amp;" << "AT&amp;T &amp;lt; &amp;amp;";
     QTest::newRow("pre starts with <p") << "<pre>a\r\nb" << "<pre>a\r\nb";
     QTest::newRow("empty") << "" << "";
 }

@@ -221,6 +221,11 @@ void TestSentCopyWeb::sendKeepsOneCopy_data()
     QTest::newRow("yahoo, mail tab") << "yahoo" << Tab::Mail << html << htmlBody << htmlName;
     QTest::newRow("hotmail, compose tab") << "hotmail" << Tab::Compose << html << htmlBody << htmlName;
     QTest::newRow("hotmail, mail tab") << "hotmail" << Tab::Mail << plain << plainBody << plainName;
+    // Angle brackets typed into a plain body stay text in the copy.
+    const QStringList typed{"fay@example.test", "", "", "Fields", "Dear <<First Name>>,\nx<y & z>w\n"};
+    const QString typedBody = QStringLiteral("Dear &lt;&lt;First Name&gt;&gt;,<br>\r\nx&lt;y &amp; z&gt;w<br>\r\n");
+    QTest::newRow("yahoo, compose tab, typed brackets") << "yahoo" << Tab::Compose << typed << typedBody
+                                                        << QStringLiteral("fay@example.test&&Fields&&");
 }
 
 void TestSentCopyWeb::sendKeepsOneCopy()

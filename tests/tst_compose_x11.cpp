@@ -1,0 +1,140 @@
+// The compose fills reached as a user reaches them under a real X server: a
+// saved message picked in the list, its button clicked, then typing. What is
+// typed next must not land in the address bar.
+#include "support/mainformfixture.h"
+#include "support/webtestmain.h"
+#include "support/xsession.h"
+
+#include "automation/sitepages.h"
+#include "platform/controls.h"
+#include "platform/htmldom.h"
+#include "platform/webbrowser.h"
+#include "stores/savedmessage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace qm;
+using namespace qm::test;
+
+namespace {
+
+QString inboxOf(const QString &service)
+{
+    return service == u"yahoo" ? QStringLiteral("http://mail.yahoo.test/ym/ShowFolder?box=Inbox")
+                               : QStringLiteral("http://www.hotmail.test/cgi-bin/HoTMail");
+}
+
+QString composeSubject(WebBrowser *b, const QString &service)
+{
+    const ComposeFormNames &n = ComposeFormFields(service);
+    return b->Document().Forms(n.form).elements(n.subject).value();
+}
+
+} // namespace
+
+class TestComposeX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void typingAfterFillStaysOutOfAddressBar_data();
+    void typingAfterFillStaysOutOfAddressBar();
+
+private:
+    std::unique_ptr<MainFormFixture> m_fixture;
+    MainForm *m = nullptr;
+};
+
+void TestComposeX11::initTestCase()
+{
+    if (!xAvailable())
+        QSKIP("no Xvfb/openbox here");
+    m_fixture = std::make_unique<MainFormFixture>();
+    m = m_fixture->start();
+    QVERIFY(m);
+    QVERIFY(xActivate(m));
+}
+
+void TestComposeX11::cleanupTestCase()
+{
+    m_fixture.reset();
+}
+
+void TestComposeX11::typingAfterFillStaysOutOfAddressBar_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("subject");
+    QTest::newRow("yahoo, Reply (with original text)") << "yahoo" << "reply" << "RE: Lunch";
+    QTest::newRow("yahoo, Forward") << "yahoo" << "forward" << "FWD: Lunch";
+    QTest::newRow("hotmail, Reply (blank)") << "hotmail" << "blank" << "RE: Lunch";
+    QTest::newRow("hotmail, Forward") << "hotmail" << "forward" << "FWD: Lunch";
+}
+
+void TestComposeX11::typingAfterFillStaysOutOfAddressBar()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, button);
+    QFETCH(QString, subject);
+
+    if (m->TabStrip2->SelectedIndex() != 1)
+        m->TabStrip2->selectTab(1);
+    QVERIFY(navigateAndWait(m->WebBrowser1, inboxOf(service)));
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    const QString address = m->AddressCombo->Text();
+
+    const QString folder = m_fixture->progDir() + QStringLiteral("savedmgs/Saved/");
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    SavedMessage msg;
+    msg.from = QStringLiteral("Ann Lee <ann@x.test>");
+    msg.to = QStringLiteral("bob@y.test");
+    msg.subject = QStringLiteral("Lunch");
+    msg.date = QStringLiteral("Mon, 9 Dec 2002 10:22:33 -0800");
+    msg.body = QStringLiteral("See you at noon.");
+    QFile file(folder + SavedMessageFileName(msg));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(SavedMessageContent(msg));
+    file.close();
+
+    // The user's way: the tab, the message, the button.
+    QVERIFY(xClick(m->TabStrip2->bar(), m->TabStrip2->bar()->tabRect(2).center()));
+    QVERIFY(waitUntil([&] { return m->TabStrip2->SelectedIndex() == 3; }));
+    for (int i = 0; i < m->ComboFolders2->ListCount(); ++i) {
+        if (m->ComboFolders2->List(i) == u"Saved")
+            m->ComboFolders2->setListIndex(i);
+    }
+    QCOMPARE(m->ListMsg->topLevelItemCount(), 1);
+    QTreeWidgetItem *item = m->ListMsg->topLevelItem(0);
+    QVERIFY(xClick(m->ListMsg->viewport(), QPoint(10, m->ListMsg->visualItemRect(item).center().y())));
+    QVERIFY(waitUntil([&] {
+        return m->WebBrowser2->LocationURL().endsWith(QStringLiteral(".htm")) && !m->WebBrowser2->Busy()
+            && m->CommandForward->isEnabled();
+    }));
+    QPushButton *const b = button == u"reply" ? m->CommandReplyText
+                         : button == u"blank" ? m->CommandReplyNoText
+                                              : m->CommandForward;
+    QVERIFY(xClick(b));
+    QVERIFY(waitUntil([&] {
+        return m->TabStrip2->SelectedIndex() == 2 && composeSubject(m->WebBrowser3, service) == subject;
+    }));
+
+    // The compose page holds the focus, and typing leaves the address alone.
+    QVERIFY(m->WebBrowser3->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(xType(QStringLiteral("zz")));
+    xSettle(200);
+    QCOMPARE(m->AddressCombo->Text(), address);
+}
+
+QM_X11_WEB_TEST_MAIN(TestComposeX11)
+#include "tst_compose_x11.moc"
