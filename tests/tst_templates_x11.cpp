@@ -39,10 +39,13 @@ QPointer<QTimer> whenModal(QObject *owner, std::function<void(T *)> steps)
             return;
         poll->stop();
         poll->deleteLater();
+        const QPointer<T> window(w);
         steps(w);
-        // Steps that stopped early leave no dialog waiting for input.
-        if (auto *d = qobject_cast<DialogTemplate *>(w))
+        // Steps that stopped early leave no window waiting for input.
+        if (qobject_cast<DialogTemplate *>(w))
             DialogTemplate::unload();
+        else if (auto *box = qobject_cast<QMessageBox *>(window.data()); box && box->isVisible())
+            box->reject();
     });
     poll->start();
     return poll;
@@ -171,6 +174,7 @@ void TestTemplatesX11::questionAnsweredInItsBox()
         // Escape asks; Cancel keeps the dialog.
         whenModal<QMessageBox>(this, [](QMessageBox *box) {
             QCOMPARE(box->text(), "Do you want to save your changes to this email template?");
+            QVERIFY(xActivate(box));
             QVERIFY(xClick(box->button(QMessageBox::Cancel)));
         });
         QVERIFY(xKey(Qt::Key_Escape));
@@ -179,6 +183,7 @@ void TestTemplatesX11::questionAnsweredInItsBox()
         // Close asks again; Return takes the default answer, Yes, which saves.
         whenModal<QMessageBox>(this, [](QMessageBox *box) {
             QVERIFY(box->defaultButton() == box->button(QMessageBox::Yes));
+            QVERIFY(xActivate(box));
             QVERIFY(xKey(Qt::Key_Return));
         });
         QVERIFY(xClick(d->CancelButton));
