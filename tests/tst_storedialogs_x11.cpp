@@ -7,11 +7,15 @@
 
 #include "mainwindow/dialogfind.h"
 #include "mainwindow/formemail.h"
+#include "mainwindow/welcome.h"
 #include "platform/controls.h"
+#include "platform/filedialog.h"
 #include "platform/flexgrid.h"
 #include "platform/msgbox.h"
+#include "platform/webbrowser.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -118,6 +122,8 @@ void TestStoreDialogsX11::initTestCase()
     m_fixture->setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
     m = m_fixture->start();
     QVERIFY(m);
+    // The start page's arrival sets the address bar; it must not do so during a test.
+    QVERIFY(waitUntilIdle(m->WebBrowser1, 30000));
     QVERIFY(xActivate(m));
 }
 
@@ -131,6 +137,7 @@ void TestStoreDialogsX11::cleanupTestCase()
 void TestStoreDialogsX11::init()
 {
     msgbox_seam::clear();
+    filedialog_seam::clear();
     DialogFind::unload();
     QVERIFY(waitUntil([] { return !DialogFind::isOpen(); }));
     QVERIFY(xActivate(m));
@@ -221,6 +228,8 @@ void TestStoreDialogsX11::captionsFit_data()
     QTest::newRow("Find Address") << "Find Address";
     QTest::newRow("Email Addresses") << "Email Addresses";
     QTest::newRow("About Quillmate") << "About Quillmate";
+    QTest::newRow("Import Data") << "Import Data";
+    QTest::newRow("Welcome!") << "Welcome!";
 }
 
 void TestStoreDialogsX11::captionsFit()
@@ -259,7 +268,23 @@ void TestStoreDialogsX11::captionsFit()
     } else if (window == u"About Quillmate") {
         lookAtModal(window);
         QVERIFY(xKey(Qt::Key_H, Qt::AltModifier));
+        QVERIFY(waitUntil([] { return QApplication::activePopupWidget(); }));
         QVERIFY(xKey(Qt::Key_A));
+    } else if (window == u"Import Data") {
+        const QByteArray other = "\"Email\",\"Name\",\"First\",\"Last\",\"\"\r\n\"x@y.org\",\"Xa\",\"X\",\"Y\",\"\"\r\n";
+        QFile f(books() + QStringLiteral("other.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(other) == other.size());
+        f.close();
+        filedialog_seam::setNextFileName(f.fileName()); // the file chooser itself is Qt's
+        lookAtModal(window);
+        // The menu item itself; how it is reached is not what this row is about.
+        QAction *import = m->menuItem(QStringLiteral("Import"));
+        QVERIFY(import);
+        import->trigger();
+    } else if (window == u"Welcome!") {
+        DialogWelcome welcome;
+        lookAtModal(window);
+        welcome.exec();
     } else if (window == u"Find Address") {
         QVERIFY(xClick(m->Toolbar2->widgetForAction(m->toolbar2Button(QStringLiteral("find")))));
         QVERIFY(waitUntil([] { return DialogFind::isOpen() && DialogFind::instance()->isVisible(); }));
