@@ -10,6 +10,7 @@
 #include "mainwindow/welcome.h"
 #include "platform/controls.h"
 #include "platform/filedialog.h"
+#include "platform/helpviewer.h"
 #include "platform/flexgrid.h"
 #include "platform/msgbox.h"
 #include "platform/webbrowser.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -104,6 +106,7 @@ private slots:
     void findWindowTakesTheKeys();
     void captionsFit_data();
     void captionsFit();
+    void helpFromTemplateDialogInFront();
 
 private:
     QString books() const { return m_fixture->progDir() + QStringLiteral("addrbooks/"); }
@@ -306,6 +309,46 @@ void TestStoreDialogsX11::captionsFit()
     }
     QVERIFY(waitUntil([&] { return looked && !QApplication::activeModalWidget(); }));
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+}
+
+void TestStoreDialogsX11::helpFromTemplateDialogInFront()
+{
+    help_seam::record(false); // the real help window
+    // The dialog is modal: its Help button is clicked from its own event loop.
+    QWidget *help = nullptr;
+    QString helpTitle;
+    bool helpActive = false;
+    bool done = false;
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->windowTitle() != u"Email Template" || !dialog->isActiveWindow())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        xClick(dialog->findChild<QPushButton *>(QStringLiteral("Command2")));
+        waitUntil([&] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (w->isWindow() && w->objectName() == u"proc1" && w->isVisible())
+                    help = w;
+            return help && help->isActiveWindow();
+        }, 5000);
+        helpActive = help && help->isActiveWindow();
+        if (help) {
+            helpTitle = help->windowTitle();
+            help->close();
+        }
+        dialog->reject();
+        done = true;
+    });
+    timer->start();
+    QVERIFY(xClick(m->CommandTemplate));
+    QVERIFY(waitUntil([&] { return done && !QApplication::activeModalWidget(); }));
+    help_seam::record(true);
+    QVERIFY2(help, "no help window");
+    QCOMPARE(helpTitle, QStringLiteral("E-mail templates"));
+    QVERIFY2(helpActive, "the help window did not come to the front and take the focus");
 }
 
 QM_X11_WEB_TEST_MAIN(TestStoreDialogsX11)
