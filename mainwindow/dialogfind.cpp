@@ -58,6 +58,8 @@ void DialogFind::showFor(MainForm *form)
     }
     // Shown or already open, the window takes the keys: what the user types
     // next is the search text, not an edit of the current cell.
+    if (find->isMinimized())
+        find->showNormal();
     find->raise();
     find->activateWindow();
     find->Text1->setFocus();

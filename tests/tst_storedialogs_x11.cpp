@@ -170,11 +170,13 @@ void TestStoreDialogsX11::findWindowTakesTheKeys_data()
     QTest::addColumn<QString>("opener");
     QTest::addColumn<QString>("focus");
     QTest::addColumn<bool>("openBefore");
-    QTest::newRow("Ctrl+G from the cell editor") << "Ctrl+G" << "cell editor" << false;
-    QTest::newRow("Ctrl+G from the address bar") << "Ctrl+G" << "address bar" << false;
-    QTest::newRow("toolbar find from the cell editor") << "find" << "cell editor" << false;
-    QTest::newRow("Ctrl+G again, back in the cell editor") << "Ctrl+G" << "cell editor" << true;
-    QTest::newRow("toolbar find again, back in the cell editor") << "find" << "cell editor" << true;
+    QTest::addColumn<bool>("minimised"); // the window manager offers to minimise the open window
+    QTest::newRow("Ctrl+G from the cell editor") << "Ctrl+G" << "cell editor" << false << false;
+    QTest::newRow("Ctrl+G from the address bar") << "Ctrl+G" << "address bar" << false << false;
+    QTest::newRow("toolbar find from the cell editor") << "find" << "cell editor" << false << false;
+    QTest::newRow("Ctrl+G again, back in the cell editor") << "Ctrl+G" << "cell editor" << true << false;
+    QTest::newRow("toolbar find again, back in the cell editor") << "find" << "cell editor" << true << false;
+    QTest::newRow("Ctrl+G again, the window minimised") << "Ctrl+G" << "cell editor" << true << true;
 }
 
 void TestStoreDialogsX11::findWindowTakesTheKeys()
@@ -182,6 +184,7 @@ void TestStoreDialogsX11::findWindowTakesTheKeys()
     QFETCH(QString, opener);
     QFETCH(QString, focus);
     QFETCH(bool, openBefore);
+    QFETCH(bool, minimised);
     QVERIFY(openBook());
     m->find_col = 1; // the last names
     FlexGrid *g = m->MSFlexGrid1;
@@ -195,6 +198,10 @@ void TestStoreDialogsX11::findWindowTakesTheKeys()
         QVERIFY(focusCellEditor(2, 0)); // another cell than below: two clicks there would be a double click
         QVERIFY(open());
         QVERIFY(waitUntil([] { return DialogFind::isOpen() && DialogFind::instance()->isActiveWindow(); }));
+        if (minimised) {
+            DialogFind::instance()->showMinimized();
+            QVERIFY(waitUntil([] { return !DialogFind::instance()->isActiveWindow(); }));
+        }
         QVERIFY(xActivate(m));
     }
     if (focus == u"cell editor") {
