@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -107,6 +108,7 @@ private slots:
     void captionsFit_data();
     void captionsFit();
     void helpFromTemplateDialogInFront();
+    void minimisedPaletteComesBack();
 
 private:
     QString books() const { return m_fixture->progDir() + QStringLiteral("addrbooks/"); }
@@ -356,6 +358,28 @@ void TestStoreDialogsX11::helpFromTemplateDialogInFront()
     QVERIFY2(help, "no help window");
     QCOMPARE(helpTitle, QStringLiteral("E-mail templates"));
     QVERIFY2(helpActive, "the help window did not come to the front and take the focus");
+}
+
+void TestStoreDialogsX11::minimisedPaletteComesBack()
+{
+    QVERIFY(openBook());
+    FormEmail::unload();
+    QVERIFY(xActivate(m));
+    QVERIFY(xKey(Qt::Key_E, Qt::ControlModifier));
+    QVERIFY(waitUntil([] { return FormEmail::isOpen() && FormEmail::instance()->isVisible(); }));
+    QPointer<FormEmail> palette = FormEmail::instance();
+    const int entries = palette->Combo1->ListCount();
+    QCOMPARE(entries, 3);
+    palette->showMinimized();
+    QVERIFY(waitUntil([&] { return palette->isMinimized(); }));
+    QVERIFY(xActivate(m));
+
+    QVERIFY(xKey(Qt::Key_E, Qt::ControlModifier));
+    QVERIFY2(waitUntil([&] { return palette && !palette->isMinimized() && palette->isVisible(); }, 5000),
+             "Ctrl+E left the open palette minimised");
+    QCOMPARE(FormEmail::instance(), palette.data()); // the same window, its list not rebuilt
+    QCOMPARE(palette->Combo1->ListCount(), entries);
+    FormEmail::unload();
 }
 
 QM_X11_WEB_TEST_MAIN(TestStoreDialogsX11)
