@@ -50,12 +50,19 @@ DialogFind *DialogFind::instance() { return s_open.data(); }
 
 void DialogFind::showFor(MainForm *form)
 {
-    if (s_open)
-        return;
-    auto *find = new DialogFind(form);
-    s_open = find;
-    find->Form_Load();
-    find->show();
+    DialogFind *find = s_open.data();
+    if (!find) {
+        find = new DialogFind(form);
+        s_open = find;
+        find->Form_Load();
+        find->show();
+    }
+    // Shown or already open, the window takes the keys: what the user types
+    // next is the search text, not an edit of the current cell.
+    if (find->isMinimized())
+        find->showNormal();
+    find->raise();
+    find->activateWindow();
     find->Text1->setFocus();
 }
 

@@ -21,7 +21,7 @@ class DialogFind : public QWidget
 public:
     static bool isOpen();
     static DialogFind *instance(); // nullptr while closed
-    // Opens the window for form, unless it is open already.
+    // Opens the window for form, unless it is open already, and gives it the keys.
     static void showFor(MainForm *form);
     static void unload();
 

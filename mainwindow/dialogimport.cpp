@@ -22,6 +22,7 @@ DialogImport::DialogImport(MainForm *form)
 {
     setObjectName(QStringLiteral("DialogImport"));
     setWindowTitle(QStringLiteral("Import Data"));
+    setFont(form->font()); // the main window's small font: the notice in the frame fits its three lines
     setFixedSize(twipsToPx(10980), twipsToPx(6345));
 
     Label1 = label(this, QStringLiteral("Import To (The data being imported must line up with these colums):"),

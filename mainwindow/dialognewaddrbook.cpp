@@ -23,6 +23,7 @@ DialogNewAddrBook::DialogNewAddrBook(MainForm *form)
 {
     setObjectName(QStringLiteral("DialogNewAddrBook"));
     setWindowTitle(QStringLiteral("New Address Book"));
+    setFont(form->font()); // the main window's small font: the caption of Label1 fits
     setFixedSize(twipsToPx(3810), twipsToPx(1245));
     setWindowIcon(blankIcon());
 

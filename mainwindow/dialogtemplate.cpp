@@ -102,6 +102,11 @@ DialogTemplate::DialogTemplate(MainForm *form) : QDialog(form), m_form(form)
     setTwGeometry(Command3, 120, 360, 1815, 315);
     Command4 = button(Frame3, QStringLiteral("Insert to Form >> "), "Command4");
     setTwGeometry(Command4, 2160, 360, 1815, 315);
+    // Both captions are wider than their buttons in the dialog's own font.
+    QFont narrow = font();
+    narrow.setStretch(QFont::Condensed);
+    Command3->setFont(narrow);
+    Command4->setFont(narrow);
 
     Frame2 = frame(this, QStringLiteral("Edit"), "Frame2");
     setTwGeometry(Frame2, 240, 1200, 7455, 6015);

@@ -37,8 +37,12 @@ FormEmail *FormEmail::instance() { return s_open.data(); }
 
 void FormEmail::showPalette(MainForm *form)
 {
-    if (s_open)
+    if (FormEmail *open = s_open.data()) {
+        // Open already: one the user minimised comes back as it was.
+        if (open->isMinimized())
+            open->showNormal();
         return;
+    }
     auto *palette = new FormEmail(form);
     s_open = palette;
     palette->Form_Load();

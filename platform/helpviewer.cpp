@@ -1,5 +1,6 @@
 #include "platform/helpviewer.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
@@ -158,6 +159,14 @@ private:
     {
         if (windowTitle().isEmpty())
             setWindowTitle(QStringLiteral("Help"));
+        // A modal dialog blocks every window but its own, and the window
+        // manager keeps a blocked one behind: help asked for while such a
+        // dialog is open belongs to that dialog (and closes with it).
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != this && parentWidget() != modal)
+            setParent(modal, Qt::Window);
+        else if (!modal && parentWidget())
+            setParent(nullptr, Qt::Window);
         if (isMinimized())
             showNormal();
         else
