@@ -2,6 +2,7 @@
 // saved message picked in the list, its button clicked, then typing. What is
 // typed next must not land in the address bar.
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
 
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -102,10 +102,7 @@ void TestComposeX11::typingAfterFillStaysOutOfAddressBar()
     msg.subject = QStringLiteral("Lunch");
     msg.date = QStringLiteral("Mon, 9 Dec 2002 10:22:33 -0800");
     msg.body = QStringLiteral("See you at noon.");
-    QFile file(folder + SavedMessageFileName(msg));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(SavedMessageContent(msg));
-    file.close();
+    QVERIFY(writeFile(folder + SavedMessageFileName(msg), SavedMessageContent(msg)));
 
     // The user's way: the tab, the message, the button.
     QVERIFY(xClick(m->TabStrip2->bar(), m->TabStrip2->bar()->tabRect(2).center()));

@@ -2,6 +2,7 @@
 // window takes the keys when it is opened, and no caption of a dialog is cut
 // off at the size it is shown.
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
 
@@ -21,7 +22,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -150,13 +150,10 @@ void TestStoreDialogsX11::init()
 
 bool TestStoreDialogsX11::openBook()
 {
-    QFile f(books() + QStringLiteral("finding.csv"));
-    if (!f.open(QIODevice::WriteOnly) || f.write(kBook) != kBook.size())
+    const QString path = books() + QStringLiteral("finding.csv");
+    if (!writeFile(path, kBook))
         return false;
-    f.close();
-    m->open_book = f.fileName();
-    m->Open_CSV();
-    m->open_book.clear();
+    openAddressBook(m, path);
     return m->MSFlexGrid1->Rows() == 4;
 }
 
@@ -284,10 +281,9 @@ void TestStoreDialogsX11::captionsFit()
         QVERIFY(xKey(Qt::Key_A));
     } else if (window == u"Import Data") {
         const QByteArray other = "\"Email\",\"Name\",\"First\",\"Last\",\"\"\r\n\"x@y.org\",\"Xa\",\"X\",\"Y\",\"\"\r\n";
-        QFile f(books() + QStringLiteral("other.csv"));
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(other) == other.size());
-        f.close();
-        filedialog_seam::setNextFileName(f.fileName()); // the file chooser itself is Qt's
+        const QString otherPath = books() + QStringLiteral("other.csv");
+        QVERIFY(writeFile(otherPath, other));
+        filedialog_seam::setNextFileName(otherPath); // the file chooser itself is Qt's
         lookAtModal(window);
         // The menu item itself; how it is reached is not what this row is about.
         QAction *import = m->menuItem(QStringLiteral("Import"));
