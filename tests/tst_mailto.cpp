@@ -5,6 +5,7 @@
 #include "support/webtestmain.h"
 
 #include "platform/controls.h"
+#include "platform/doevents.h"
 #include "platform/flexgrid.h"
 #include "platform/profile.h"
 #include "platform/timer.h"
@@ -342,6 +343,10 @@ void TestMailto::insertionReplayRunsBeforeMailtoFill()
     QTRY_VERIFY(!m->WebBrowser3->Busy());
     m->TabStrip2->selectTab(2);
     QTRY_VERIFY_WITH_TIMEOUT(!m->WebBrowser3->Busy(), 10000);
+    // The finished load's own completion event may still be queued; were it
+    // delivered after the flags below are set, it would start the replay on
+    // the page that the refresh replaces.
+    qm::DoEvents();
 
     // Both wait for the same document completion.
     QVERIFY(m->email_col.has_value());

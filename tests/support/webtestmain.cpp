@@ -4,16 +4,19 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -23,6 +26,8 @@
 namespace qm::test {
 
 namespace {
+
+constexpr int kUnansweredModalMs = 60000;
 
 void setDefaultEnv(const char *name, const QByteArray &value)
 {
@@ -75,6 +80,31 @@ int runWebTest(int argc, char **argv, const std::function<int(int, char **)> &ru
     const quint16 port = FixtureServer::instance().port();
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
     qm::WebBrowser::setOffTheRecord(true);
+
+    // A modal box that nobody answers would hold the test until CTest kills
+    // it, with nothing said about why: name it and end it instead.
+    QTimer watchdog;
+    QPointer<QWidget> modal;
+    QElapsedTimer modalFor;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        QWidget *now = QApplication::activeModalWidget();
+        if (now != modal) {
+            modal = now;
+            modalFor.restart();
+            return;
+        }
+        if (!modal || modalFor.elapsed() < kUnansweredModalMs)
+            return;
+        const auto *box = qobject_cast<QMessageBox *>(modal.data());
+        qWarning("qm test: closing a modal window left unanswered for %d s: \"%s\" %s", kUnansweredModalMs / 1000,
+                 qPrintable(modal->windowTitle()), box ? qPrintable(box->text()) : "");
+        if (auto *dialog = qobject_cast<QDialog *>(modal.data()))
+            dialog->done(0);
+        else
+            modal->close();
+        modal = nullptr;
+    });
+    watchdog.start(1000);
 
     return run(argc, argv);
 }
