@@ -36,6 +36,7 @@ namespace {
 
 constexpr char kMark[] = "\x01qm:";
 constexpr qint64 kStartLimitMs = 5000;   // a navigation shows up within milliseconds of its request
+constexpr int kHeldLoadMs = 500;         // an owed document comes within milliseconds of the load end
 constexpr qint64 kPostLifetimeMs = 10000;
 
 int g_callTimeoutMs = 10000;
@@ -182,8 +183,13 @@ QByteArray WebBrowserPage::takePost(const QUrl &url, bool keepOthers)
 bool WebBrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     detail::EngineCallbackScope engine;
-    if (isMainFrame)
-        m_owner->handleNavigationRequest();
+    if (isMainFrame) {
+        // A redirect goes on with the same load, and a jump within the page
+        // shown keeps its document.
+        const QUrl current = url.adjusted(QUrl::RemoveFragment);
+        const bool samePage = url.hasFragment() && current == this->url().adjusted(QUrl::RemoveFragment);
+        m_owner->handleNavigationRequest(type != NavigationTypeRedirect && !samePage);
+    }
     // The old control raised no before-navigate event for reloads and server redirects.
     if (type == NavigationTypeReload || type == NavigationTypeRedirect)
         return true;
@@ -285,6 +291,10 @@ WebBrowser::WebBrowser(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new EngineView(this);
     layout->addWidget(m_view);
+    m_heldLoad = new QTimer(this);
+    m_heldLoad->setSingleShot(true);
+    m_heldLoad->setInterval(kHeldLoadMs);
+    connect(m_heldLoad, &QTimer::timeout, this, &WebBrowser::endHeldLoad);
     installPage();
 }
 
@@ -339,6 +349,9 @@ void WebBrowser::installPage()
     cancelWaits();
     delete m_page.data();
     m_requested = m_navigating = m_loadStarted = m_committed = m_loadFailed = false;
+    m_documentsOwed = 0;
+    if (m_heldLoad)
+        m_heldLoad->stop();
 
     m_page = new WebBrowserPage(m_preview ? previewProfile() : sharedProfile(), this);
     if (m_preview) {
@@ -379,6 +392,8 @@ void WebBrowser::installPage()
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
         cancelWaits();
         m_requested = m_navigating = m_loadStarted = m_committed = false;
+        m_documentsOwed = 0;
+        m_heldLoad->stop();
     });
 }
 
@@ -403,9 +418,13 @@ void WebBrowser::markRequested()
 
 // Chromium folds a navigation started while another loads into one load: it
 // reports one start and one end, so the request itself counts as the start.
-void WebBrowser::handleNavigationRequest()
+// Each page asked for may still show a document of its own, the last one
+// after that end (see handleLoadEnded).
+void WebBrowser::handleNavigationRequest(bool newDocument)
 {
     m_requested = false;
+    if (newDocument)
+        ++m_documentsOwed;
     if (m_navigating && m_committed)
         m_superseded = true;
     m_committed = false;
@@ -419,6 +438,8 @@ void WebBrowser::handleNavigationRequest()
 void WebBrowser::handleLoadStarted()
 {
     m_requested = false;
+    // A load the engine reports of its own replaces a held one.
+    m_heldLoad->stop();
     m_superseded = m_unreported = false;
     if (!m_navigating)
         m_navigatingSince = nowMs();
@@ -429,6 +450,21 @@ void WebBrowser::handleLoadStarted()
 
 void WebBrowser::handleDocumentCreated()
 {
+    if (m_documentsOwed > 0)
+        --m_documentsOwed;
+    if (m_heldLoad->isActive()) {
+        // A further page of the held load: its window load ends it.
+        m_heldLoad->stop();
+        m_unreported = true;
+        m_committed = false;
+    } else if (!m_navigating) {
+        // A page asked for replaced the one shown after the engine had ended
+        // the load: it is a navigation of its own, complete at its window load.
+        m_navigating = true;
+        m_loadStarted = false;
+        m_navigatingSince = nowMs();
+        m_unreported = true;
+    }
     if (!m_navigating || m_committed)
         return;
     // The page being left is gone: a load end from now on is this page's.
@@ -452,12 +488,41 @@ void WebBrowser::handleLoadEnded(bool stopped)
         return;
     }
     m_superseded = m_unreported = false;
+    if (stopped || m_loadFailed)
+        m_documentsOwed = 0;
+    if (!stopped && m_navigating && m_documentsOwed > 0) {
+        // Another page asked for has yet to show its document: its window
+        // load ends the navigation, or the wait runs out.
+        if (!m_committed) {
+            const QString url = LocationURL();
+            queueEvent([this, url] { emit NavigateComplete2(url); });
+            m_committed = true;
+        }
+        m_heldLoad->start();
+        return;
+    }
+    m_documentsOwed = 0;
+    m_heldLoad->stop();
     if (!stopped && m_navigating) {
         const QString url = LocationURL();
         if (!m_committed)
             queueEvent([this, url] { emit NavigateComplete2(url); });
         queueEvent([this, url] { emit DocumentComplete(url); });
     }
+    m_navigating = false;
+    m_loadStarted = false;
+    m_committed = false;
+}
+
+// The owed document never came: the engine had folded the pages asked for
+// into the one it showed.
+void WebBrowser::endHeldLoad()
+{
+    m_documentsOwed = 0;
+    if (!m_navigating)
+        return;
+    const QString url = LocationURL();
+    queueEvent([this, url] { emit DocumentComplete(url); });
     m_navigating = false;
     m_loadStarted = false;
     m_committed = false;
@@ -530,6 +595,8 @@ void WebBrowser::Stop()
     m_page->triggerAction(QWebEnginePage::Stop);
     m_requested = false;
     m_navigating = false;
+    m_documentsOwed = 0;
+    m_heldLoad->stop();
 }
 
 QString WebBrowser::LocationURL() const

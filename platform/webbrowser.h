@@ -34,6 +34,7 @@
 #include <memory>
 
 class QJsonObject;
+class QTimer;
 class QVariant;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -114,11 +115,12 @@ private:
     void installPage();
     void markRequested();
     void queueEvent(std::function<void()> emitter);
-    void handleNavigationRequest();
+    void handleNavigationRequest(bool newDocument);
     void handleLoadStarted();
     void handleDocumentCreated();
     void handleLoadEnded(bool stopped);
     void handleDocumentLoaded();
+    void endHeldLoad();
     void cancelWaits();
 
     QWebEngineView *m_view = nullptr;
@@ -135,6 +137,11 @@ private:
     bool m_superseded = false;   // a new navigation was asked for after the current page committed
     bool m_unreported = false;   // a navigation the engine reports no load for (see handleLoadEnded)
     bool m_loadFailed = false;
+    // Pages asked for whose document has not been created yet. The engine
+    // may report one load for several such pages and end it before the last
+    // of them shows its document.
+    int m_documentsOwed = 0;
+    QTimer *m_heldLoad = nullptr;   // a load end waiting for the owed document
     struct Waits;
     std::unique_ptr<Waits> m_waits;
 };

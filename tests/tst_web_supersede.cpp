@@ -13,6 +13,8 @@ class TestWebSupersede : public QObject
 private slots:
     void leftPageRaisesNoSecondEvents_data();
     void leftPageRaisesNoSecondEvents();
+    void lastPageAskedForCompletesLast_data();
+    void lastPageAskedForCompletesLast();
 };
 
 void TestWebSupersede::leftPageRaisesNoSecondEvents_data()
@@ -57,6 +59,56 @@ void TestWebSupersede::leftPageRaisesNoSecondEvents()
     QCOMPARE(navs.size(), 2);
     QCOMPARE(navs.last(), next);
     QCOMPARE(docs, QStringList{next});
+    QVERIFY(!b.Busy());
+}
+
+// Several pages asked for in a row: the engine may give each its own document
+// yet report one load, ended before the last of them shows.
+void TestWebSupersede::lastPageAskedForCompletesLast_data()
+{
+    QTest::addColumn<int>("againAfterMs");
+    QTest::addColumn<bool>("againOnceShown");
+    for (int i = 0; i < 2; ++i) {
+        for (int after : {0, 50, 150, 250}) {
+            QTest::addRow("again after %d ms %d", after, i) << after << false;
+            QTest::addRow("again after %d ms and once shown %d", after, i) << after << true;
+        }
+    }
+}
+
+void TestWebSupersede::lastPageAskedForCompletesLast()
+{
+    QFETCH(int, againAfterMs);
+    QFETCH(bool, againOnceShown);
+    FixtureServer &s = FixtureServer::instance();
+    FixtureResponse page =
+        FixtureResponse::html("<html><body><form name='compose'><input name='To'></form></body></html>");
+    page.delayMs = 200;
+    s.route(QStringLiteral("mail.yahoo.test/compose"), page);
+    const QString compose = QStringLiteral("http://mail.yahoo.test/compose");
+
+    qm::WebBrowser b;
+    b.resize(400, 300);
+    QStringList docs;
+    bool asked = false;
+    connect(&b, &qm::WebBrowser::NavigateComplete2, this, [&](const QString &) {
+        if (againOnceShown && !asked) {
+            asked = true;
+            b.Navigate(compose);
+        }
+    });
+    connect(&b, &qm::WebBrowser::DocumentComplete, this, [&](const QString &url) { docs << url; });
+    b.Navigate(compose);
+    if (againAfterMs > 0)
+        qm::test::spin(againAfterMs);
+    b.Navigate(compose);
+    QVERIFY(qm::test::waitUntil([&] { return !docs.isEmpty() && !b.Busy(); }, 10000));
+    // The document that completed is the one that stays.
+    const qm::HtmlElement to = b.Document().Forms(QStringLiteral("compose")).elements(QStringLiteral("To"));
+    qm::test::spin(600);
+    to.setValue(QStringLiteral("kept"));
+    QCOMPARE(to.value(), QStringLiteral("kept"));
+    QCOMPARE(docs.last(), compose);
     QVERIFY(!b.Busy());
 }
 
