@@ -45,6 +45,12 @@ QWebEngineProfile *g_sharedProfile = nullptr;
 QWebEngineProfile *g_previewProfile = nullptr;
 QSet<WebBrowserPage *> g_pages;
 
+// A jump to a fragment of the page shown, which keeps its document.
+bool jumpWithinPage(const QUrl &target, const QUrl &shown)
+{
+    return target.hasFragment() && target.adjusted(QUrl::RemoveFragment) == shown.adjusted(QUrl::RemoveFragment);
+}
+
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -186,9 +192,7 @@ bool WebBrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
     if (isMainFrame) {
         // A redirect goes on with the same load, and a jump within the page
         // shown keeps its document.
-        const QUrl current = url.adjusted(QUrl::RemoveFragment);
-        const bool samePage = url.hasFragment() && current == this->url().adjusted(QUrl::RemoveFragment);
-        m_owner->handleNavigationRequest(type != NavigationTypeRedirect && !samePage);
+        m_owner->handleNavigationRequest(type != NavigationTypeRedirect && !jumpWithinPage(url, this->url()));
     }
     // The old control raised no before-navigate event for reloads and server redirects.
     if (type == NavigationTypeReload || type == NavigationTypeRedirect)
@@ -556,8 +560,7 @@ void WebBrowser::Navigate(const QUrl &url)
     if (!url.isValid() || url.isEmpty() || !m_page)
         return;
     // A jump to a fragment of the page shown stays in the document: no load follows.
-    const QUrl current = m_page->url();
-    if (!(url.hasFragment() && url.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment)))
+    if (!jumpWithinPage(url, m_page->url()))
         markRequested();
     m_page->load(url);
 }
