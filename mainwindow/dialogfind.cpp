@@ -28,13 +28,11 @@ DialogFind::DialogFind(MainForm *form)
     Label1 = label(this, QStringLiteral("Find:"), "Label1");
     // Wide enough for the caption in this font: up to the text box.
     setTwGeometry(Label1, 120, 120, 465, 255);
-    Text1 = new TextBox(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1 = named(new TextBox(this), "Text1");
     setTwGeometry(Text1, 600, 120, 2295, 285);
     Label2 = label(this, QStringLiteral("in:"), "Label2");
     setTwGeometry(Label2, 3120, 120, 255, 255);
-    Combo1 = new ComboBox(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1 = named(new ComboBox(this), "Combo1");
     setTwGeometry(Combo1, 3480, 120, 1815, 315);
     setTabOrder(Text1, Combo1);
 

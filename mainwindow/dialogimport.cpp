@@ -30,14 +30,12 @@ DialogImport::DialogImport(MainForm *form)
     // The captions get room for this font's wider text: the label runs the
     // width of the grid below it, the button grows to the left.
     setTwGeometry(Label1, 240, 120, 10575, 255);
-    MSFlexGrid2 = new FlexGrid(this);
-    MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
+    MSFlexGrid2 = named(new FlexGrid(this), "MSFlexGrid2");
     MSFlexGrid2->setFixedRows(1);
     setTwGeometry(MSFlexGrid2, 240, 480, 10575, 615);
     Label2 = label(this, QStringLiteral("Data being Imported:"), "Label2");
     setTwGeometry(Label2, 240, 1320, 2175, 255);
-    MSFlexGrid1 = new FlexGrid(this);
-    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1 = named(new FlexGrid(this), "MSFlexGrid1");
     MSFlexGrid1->setFixedRows(1);
     setTwGeometry(MSFlexGrid1, 240, 1560, 10575, 2175);
 
@@ -54,8 +52,7 @@ DialogImport::DialogImport(MainForm *form)
     setTwGeometry(Label3, 240, 240, 10095, 615);
     Command1 = button(Frame1, QStringLiteral("Move Selected Column to Postion:"), "Command1");
     setTwGeometry(Command1, 2340, 840, 3675, 375);
-    Combo1 = new ComboBox(Frame1);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1 = named(new ComboBox(Frame1), "Combo1");
     setTwGeometry(Combo1, 6240, 840, 855, 315);
 
     OKButton = button(this, QStringLiteral("Finish Import"), "OKButton");

@@ -106,12 +106,10 @@ DialogMerge::DialogMerge(MainForm *form)
     setTwGeometry(Label4, 120, 1680, 3015, 375);
     Label2 = wrappedLabel(Frame1, QStringLiteral("Send Mail To:"));
     setTwGeometry(Label2, 120, 2160, 1215, 255);
-    Option1 = new OptionButton(QStringLiteral("Only the selected addresses "), Frame1);
-    Option1->setObjectName(QStringLiteral("Option1"));
+    Option1 = named(new OptionButton(QStringLiteral("Only the selected addresses "), Frame1), "Option1");
     setTwGeometry(Option1, 120, 2400, 2415, 255);
     Option1->setValue(true);
-    Option2 = new OptionButton(QStringLiteral("All addresses in your address book"), Frame1);
-    Option2->setObjectName(QStringLiteral("Option2"));
+    Option2 = named(new OptionButton(QStringLiteral("All addresses in your address book"), Frame1), "Option2");
     setTwGeometry(Option2, 120, 2640, 2775, 255);
 
     FrameTest = frame(this, QStringLiteral("Test"), "FrameTest");
@@ -126,8 +124,7 @@ DialogMerge::DialogMerge(MainForm *form)
     setTwGeometry(CommandTest, 360, 1800, 1335, 375);
     CommandUndoTest = button(FrameTest, QStringLiteral("Stop Test"), "CommandUndoTest");
     setTwGeometry(CommandUndoTest, 1680, 1800, 1335, 375);
-    TextSent = new TextArea(FrameTest);
-    TextSent->setObjectName(QStringLiteral("TextSent"));
+    TextSent = named(new TextArea(FrameTest), "TextSent");
     TextSent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTwGeometry(TextSent, 120, 240, 2895, 2055);
     TextSent->hide();

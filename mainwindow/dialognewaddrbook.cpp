@@ -29,8 +29,7 @@ DialogNewAddrBook::DialogNewAddrBook(MainForm *form)
 
     Label1 = label(this, QStringLiteral("Address Book Name:"), "Label1");
     setTwGeometry(Label1, 120, 240, 1815, 255);
-    Text1 = new TextBox(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1 = named(new TextBox(this), "Text1");
     setTwGeometry(Text1, 120, 480, 1815, 315);
     OKButton = button(this, QStringLiteral("OK"), "OKButton");
     setTwGeometry(OKButton, 2280, 120, 1215, 375);

@@ -49,8 +49,7 @@ DialogNewFolder::DialogNewFolder(MainForm *form) : QDialog(form), m_form(form)
 
     Label1 = new QLabel(QStringLiteral("Folder Name:"), this);
     setTwGeometry(Label1, 240, 360, 1815, 255);
-    Text1 = new TextBox(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1 = named(new TextBox(this), "Text1");
     setTwGeometry(Text1, 240, 600, 1815, 315);
 
     OKButton = button(this, QStringLiteral("OK"), "OKButton");

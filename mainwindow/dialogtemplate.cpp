@@ -87,8 +87,7 @@ DialogTemplate::DialogTemplate(MainForm *form) : QDialog(form), m_form(form)
 
     Frame1 = frame(this, QStringLiteral("Open Template"), "Frame1");
     setTwGeometry(Frame1, 240, 120, 3135, 975);
-    Combo1 = new ComboBox(Frame1, true);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1 = named(new ComboBox(Frame1, true), "Combo1");
     Combo1->setEditable(true);
     Combo1->setLineEdit(new NameEdit(Combo1));
     Combo1->setCompleter(nullptr); // no completion of a typed name
@@ -123,14 +122,12 @@ DialogTemplate::DialogTemplate(MainForm *form) : QDialog(form), m_form(form)
     hline(Frame2, 720);
     Label1 = label(Frame2, QStringLiteral("Subject:"), "Label1");
     setTwGeometry(Label1, 120, 840, 2000, 240);
-    Text1 = new TextBox(Frame2);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1 = named(new TextBox(Frame2), "Text1");
     Text1->setFont(fixed);
     setTwGeometry(Text1, 120, 1080, 7215, 285);
     Label2 = label(Frame2, QStringLiteral("Body:"), "Label2");
     setTwGeometry(Label2, 120, 1440, 2000, 240);
-    Text2 = new TextArea(Frame2);
-    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2 = named(new TextArea(Frame2), "Text2");
     Text2->setFont(fixed);
     Text2->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

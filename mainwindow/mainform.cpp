@@ -55,8 +55,7 @@ void MainForm::buildControls()
     QWidget *w = client;
 
     // Top: the browser toolbar with the address bar in its placeholder.
-    Toolbar1 = new QToolBar(w);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1 = named(new QToolBar(w), "Toolbar1");
     Toolbar1->setMovable(false);
     place(Toolbar1, 0, 0, 10260, 360);
     auto *holder = new QWidget(Toolbar1);
@@ -221,8 +220,7 @@ void MainForm::buildControls()
     TabStrip1 = named(new QFrame(w), "TabStrip1", Qt::ClickFocus);
     place(TabStrip1, 5, 840, 3495, 6960);
     QWidget *pane = TabStrip1;
-    Toolbar2 = new QToolBar(pane);
-    Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
+    Toolbar2 = named(new QToolBar(pane), "Toolbar2");
     Toolbar2->setMovable(false);
     Toolbar2->setIconSize(QSize(16, 16));
     place(Toolbar2, 0, 0, 3800, 330);
@@ -296,8 +294,7 @@ void MainForm::buildControls()
     CommandTo->setToolTip(QStringLiteral("Show Email Address Palette"));
     place(CommandTo, 0, 840, 255, 495);
     CommandTo->hide();
-    imgSplitter = new SplitterHandle(w);
-    imgSplitter->setObjectName(QStringLiteral("imgSplitter"));
+    imgSplitter = named(new SplitterHandle(w), "imgSplitter");
     place(imgSplitter, 3500, 830, 150, 6880);
     picSplitter = named(new QFrame(w), "picSplitter", Qt::ClickFocus);
     picSplitter->setStyleSheet(QStringLiteral("background: rgb(128,128,128);"));
@@ -338,8 +335,7 @@ void MainForm::buildControls()
     CommandCancelWait = button(PictureWait, QStringLiteral("Cancel"), "CommandCancelWait", Qt::NoFocus);
     place(CommandCancelWait, 3000, 240, 975, 375);
 
-    Timer2 = new Timer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2 = named(new Timer(this), "Timer2");
     Timer2->setInterval(1000);
     Timer2->setEnabled(false);
 
