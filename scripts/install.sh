@@ -93,4 +93,9 @@ else
 fi
 . "$here/scripts/maindir.sh"
 qm_write_main_dir "$progdir"
+ini="${XDG_CONFIG_HOME:-$HOME/.config}/quillcfg.ini"
+current=$(grep -i -m1 '^[[:space:]]*main dir[[:space:]]*=' "$ini" | sed 's/^[^=]*=[[:space:]]*//; s/\r$//')
+if [ "$current" != "$progdir" ]; then
+  echo "install.sh: note: main dir in $ini stays $current (the launcher starts the main program there)" >&2
+fi
 echo "Quillmate installed in $progdir; start it from the desktop's menu or with $prefix/bin/quillmate"
