@@ -3,6 +3,7 @@
 // entries, the mailto registration, the installed launcher starting the
 // installed main program, and the uninstall that keeps the user's files.
 
+#include "support/mainprogram.h"
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
 
@@ -14,77 +15,26 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-
 #include <unistd.h>
 
-using qm::test::FixtureRequest;
 using qm::test::FixtureResponse;
 using qm::test::FixtureServer;
+using qm::test::addMainProgramEnvironment;
+using qm::test::argumentsOf;
+using qm::test::kReportingCompose;
+using qm::test::lastReportIs;
+using qm::test::mainProgramsIn;
+using qm::test::stopMainPrograms;
 using qm::test::readFile;
 using qm::test::writeFile;
 
 namespace {
-
-// A compose page that reports its fields to the server while it is shown.
-const QByteArray kReportingCompose = R"(<!DOCTYPE html>
-<html><head><title>Compose</title></head><body>
-<form name="compose" method="post" action="/ym/Send">
- <input name="To"> <input name="Cc"> <input name="Bcc"> <input name="Subj">
- <textarea name="Body"></textarea>
- <div id="plainmsg"></div>
-</form>
-<script>
-setInterval(function () {
-  var f = document.forms.compose;
-  new Image().src = '/report?' + new URLSearchParams({to: f.To.value, subj: f.Subj.value}).toString();
-}, 100);
-</script>
-</body></html>)";
 
 const int kIconSizes[] = {16, 32, 48, 64, 128, 256};
 
 QString buildDir()
 {
     return QFileInfo(QStringLiteral(QM_PROGDIR_BUILD)).absolutePath();
-}
-
-// Processes whose program is the given file.
-QList<qint64> processesOf(const QString &program)
-{
-    QList<qint64> pids;
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 n = pid.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmd.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(cmd.readAll().split('\0').first()) == program)
-            pids << n;
-    }
-    return pids;
-}
-
-QStringList argumentsOf(qint64 pid)
-{
-    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    QStringList out;
-    if (cmd.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &a : cmd.readAll().split('\0'))
-            out << QString::fromLocal8Bit(a);
-    }
-    while (!out.isEmpty() && out.last().isEmpty())
-        out.removeLast();
-    return out;
-}
-
-void stopProcessesOf(const QString &program)
-{
-    for (qint64 pid : processesOf(program))
-        ::kill(pid_t(pid), SIGTERM);
-    qm::test::waitUntil([&] { return processesOf(program).isEmpty(); }, 5000);
-    for (qint64 pid : processesOf(program))
-        ::kill(pid_t(pid), SIGKILL);
 }
 
 // One key of a desktop entry's main group.
@@ -96,13 +46,6 @@ QString entryValue(const QString &file, const QString &key)
             return line.mid(key.size() + 1);
     }
     return QString();
-}
-
-bool lastReportIs(const QString &to, const QString &subj)
-{
-    const QList<FixtureRequest> reports = FixtureServer::instance().requests("GET", QStringLiteral("/report"));
-    return !reports.isEmpty() && reports.last().queryItem(QStringLiteral("to")) == to
-           && reports.last().queryItem(QStringLiteral("subj")) == subj;
 }
 
 } // namespace
@@ -174,7 +117,7 @@ void TestInstall::initTestCase()
 void TestInstall::cleanupTestCase()
 {
     if (!m_home.isEmpty())
-        stopProcessesOf(progDir() + QStringLiteral("quillmain"));
+        stopMainPrograms(progDir());
 }
 
 int TestInstall::run(const QString &program, const QStringList &args, QString *output)
@@ -277,8 +220,7 @@ void TestInstall::installedLauncherStartsInstalledMainProgram()
     FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
                                     FixtureResponse::html(kReportingCompose));
     FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
-    const QString mainProgram = progDir() + QStringLiteral("quillmain");
-    QVERIFY(processesOf(mainProgram).isEmpty());
+    QVERIFY(mainProgramsIn(progDir()).isEmpty());
     QFile ini(iniPath());
     QVERIFY(ini.open(QIODevice::Append));
     ini.write("[Settings]\r\nwelcome=1\r\nsetmax=0\r\nystart=http://mail.yahoo.test/ym/login\r\n");
@@ -286,26 +228,18 @@ void TestInstall::installedLauncherStartsInstalledMainProgram()
 
     QProcessEnvironment env = m_env;
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QM_NO_SPLASH"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QM_WEB_OFF_THE_RECORD"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
-    // The browser reaches only the fixture server.
-    const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(FixtureServer::instance().port());
-    env.insert(QStringLiteral("http_proxy"), proxy);
-    env.insert(QStringLiteral("https_proxy"), proxy);
-    env.remove(QStringLiteral("no_proxy"));
+    addMainProgramEnvironment(env);
     QProcess launcher;
     launcher.setProcessEnvironment(env);
     launcher.start(progDir() + QStringLiteral("quillstart"), {QStringLiteral("mailto:eve@example.test?subject=Hello")});
     QVERIFY(launcher.waitForFinished(10000));
     QCOMPARE(launcher.exitCode(), 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(processesOf(mainProgram).size(), 1, 5000);
-    QCOMPARE(argumentsOf(processesOf(mainProgram).first()).mid(1), QStringList{QStringLiteral("mailto")});
+    QTRY_COMPARE_WITH_TIMEOUT(mainProgramsIn(progDir()).size(), 1, 5000);
+    QCOMPARE(argumentsOf(mainProgramsIn(progDir()).first()).mid(1), QStringList{QStringLiteral("mailto")});
     QTRY_VERIFY_WITH_TIMEOUT(lastReportIs(QStringLiteral("eve@example.test"), QStringLiteral("Hello")), 30000);
-    stopProcessesOf(mainProgram);
-    QVERIFY(processesOf(mainProgram).isEmpty());
+    stopMainPrograms(progDir());
+    QVERIFY(mainProgramsIn(progDir()).isEmpty());
 }
 
 // The shipped address book and template are the user's once installed: an
