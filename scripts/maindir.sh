@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by run.sh and install.sh. Like an installer, writes "main dir" (the
 # program folder, ending in "/") into quillcfg.ini only when the key is missing.
 qm_write_main_dir() {
