@@ -2,6 +2,7 @@
 
 #include "mainwindow/formbuild.h"
 #include "mainwindow/splitterhandle.h"
+#include "mainwindow/toolbaricons.h"
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
 #include "platform/timer.h"
@@ -35,6 +36,7 @@ MainForm::MainForm(const QStringList &commandLine, QWidget *parent)
     setObjectName(QStringLiteral("MainForm"));
     // How the launcher tells this window from message boxes with the same title.
     setWindowRole(QStringLiteral("quillmate-main"));
+    setWindowIcon(ProgramIcon());
     // The client area at design time: 10260 x 8310 twips.
     resize(twipsToPx(10260), twipsToPx(8310));
     // The layout is in fixed twips, made for a small dialog font.
@@ -246,7 +248,7 @@ void MainForm::buildControls()
     ComboFolders->AddItem(QStringLiteral("Saved"));
     place(ComboFolders, 720, 270, 1800, 315);
     Command6 = button(Frame2, QString(), "Command6", Qt::NoFocus);
-    Command6->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    Command6->setIcon(NewFolderIcon());
     place(Command6, 2580, 270, 360, 315);
     GetBody = button(Frame2, QStringLiteral("&Save Msg <<"), "GetBody", Qt::NoFocus);
     place(GetBody, 120, 660, 1500, 330);
@@ -347,30 +349,37 @@ void MainForm::buildToolbars()
 {
     struct Button
     {
-        const char *key;
+        const char *key; // nullptr: separator
         const char *tip;
-        QStyle::StandardPixmap icon;
+        int image;       // in imlToolbarIcons
     };
     const Button browserButtons[] = {
-        {"go", "Go", QStyle::SP_CommandLink},
-        {nullptr, nullptr, QStyle::SP_CustomBase},
-        {"back", "Go Back", QStyle::SP_ArrowBack},
-        {"forward", "Go Forward", QStyle::SP_ArrowForward},
-        {"refresh", "Refresh", QStyle::SP_BrowserReload},
-        {"stop", "Stop", QStyle::SP_BrowserStop},
-        {nullptr, nullptr, QStyle::SP_CustomBase},
-        {"yahoo", "Go to Yahoo Mail", QStyle::SP_DriveNetIcon},
-        {"hotmail", "Go to Hotmail", QStyle::SP_DriveNetIcon},
-        {nullptr, nullptr, QStyle::SP_CustomBase},
-        {"help", "Quillmate Help", QStyle::SP_DialogHelpButton},
+        {"go", "Go", 40},
+        {nullptr, nullptr, 0},
+        {"back", "Go Back", 24},
+        {"forward", "Go Forward", 51},
+        {"refresh", "Refresh", 25},
+        {"stop", "Stop", 26},
+        {nullptr, nullptr, 0},
+        {"yahoo", "Go to Yahoo Mail", 52},
+        {"hotmail", "Go to Hotmail", 53},
+        {nullptr, nullptr, 0},
+        {"help", "Quillmate Help", 54},
     };
+    // The image list's pictures are 16 x 16; the bar's 24 pixels leave a
+    // button room for one only with thin top and bottom margins.
+    Toolbar1->setIconSize(QSize(16, 16));
+    QMargins margins = Toolbar1->layout()->contentsMargins();
+    margins.setTop(1);
+    margins.setBottom(1);
+    Toolbar1->layout()->setContentsMargins(margins);
     for (const Button &b : browserButtons) {
         if (!b.key) {
             Toolbar1->addSeparator();
             continue;
         }
         const QString key = QString::fromLatin1(b.key);
-        QAction *a = Toolbar1->addAction(style()->standardIcon(b.icon), key);
+        QAction *a = Toolbar1->addAction(ToolbarIcon(b.image), key);
         a->setToolTip(QString::fromLatin1(b.tip));
         a->setObjectName(QStringLiteral("Toolbar1_") + key);
         connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
@@ -378,20 +387,20 @@ void MainForm::buildToolbars()
     }
 
     const Button bookButtons[] = {
-        {"new", "New Address Book", QStyle::SP_FileIcon},
-        {"open", "Open Address Book/List", QStyle::SP_DialogOpenButton},
-        {"add", "Add blank address", QStyle::SP_FileDialogNewFolder},
-        {"remove", "Remove address", QStyle::SP_TrashIcon},
-        {"find", "Find in address book", QStyle::SP_FileDialogContentsView},
-        {"addmsg", "Add address from current message", QStyle::SP_FileDialogDetailedView},
-        {"setto", "Insert address into To field", QStyle::SP_ArrowRight},
-        {"setcc", "Insert address into Cc field", QStyle::SP_ArrowRight},
-        {"setbcc", "Insert address into Bcc field", QStyle::SP_ArrowRight},
-        {"expand", "Expand Address Book", QStyle::SP_TitleBarMaxButton},
+        {"new", "New Address Book", 1},
+        {"open", "Open Address Book/List", 2},
+        {"add", "Add blank address", 41},
+        {"remove", "Remove address", 42},
+        {"find", "Find in address book", 14},
+        {"addmsg", "Add address from current message", 43},
+        {"setto", "Insert address into To field", 45},
+        {"setcc", "Insert address into Cc field", 46},
+        {"setbcc", "Insert address into Bcc field", 47},
+        {"expand", "Expand Address Book", 49},
     };
     for (const Button &b : bookButtons) {
         const QString key = QString::fromLatin1(b.key);
-        QAction *a = Toolbar2->addAction(style()->standardIcon(b.icon), key);
+        QAction *a = Toolbar2->addAction(ToolbarIcon(b.image), key);
         a->setToolTip(QString::fromLatin1(b.tip));
         a->setObjectName(QStringLiteral("Toolbar2_") + key);
         connect(a, &QAction::triggered, this, [this, key] { Toolbar2_ButtonClick(key); });

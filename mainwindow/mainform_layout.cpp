@@ -2,6 +2,7 @@
 
 #include "mainwindow/formemail.h"
 #include "mainwindow/splitterhandle.h"
+#include "mainwindow/toolbaricons.h"
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
 #include "platform/twips.h"
@@ -205,13 +206,13 @@ void MainForm::expandpane_Click()
         SizeControls(twLeft(picSplitter));
         item->setChecked(true);
         button->setToolTip(QStringLiteral("Contract Address Book"));
-        button->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
+        button->setIcon(ToolbarIcon(50));
     } else {
         setTwLeft(picSplitter, split_before_expand);
         SizeControls(twLeft(picSplitter));
         item->setChecked(false);
         button->setToolTip(QStringLiteral("Expand Address Book"));
-        button->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+        button->setIcon(ToolbarIcon(49));
     }
 }
 

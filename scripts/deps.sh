@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config
       qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libgl-dev
-      libx11-dev libxtst-dev xvfb openbox xauth x11-utils xdg-utils fonts-dejavu-core)
+      libx11-dev libxtst-dev xvfb openbox xauth x11-utils xdg-utils fonts-dejavu-core
+      qt6-svg-dev desktop-file-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

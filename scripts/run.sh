@@ -6,17 +6,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build}
 bash "$here/scripts/build.sh"
 progdir="$build/progdir/"
-cfgdir=${XDG_CONFIG_HOME:-$HOME/.config}
-mkdir -p "$cfgdir"
-ini="$cfgdir/quillcfg.ini"
-if ! grep -qi '^[[:space:]]*main dir[[:space:]]*=' "$ini" 2>/dev/null; then
-  if grep -qi '^\[Locations\]' "$ini" 2>/dev/null; then
-    awk -v line="main dir=$progdir" '{ print } !done && tolower($0) ~ /^\[locations\]/ { printf "%s\r\n", line; done = 1 }' \
-      "$ini" > "$ini.tmp" && mv "$ini.tmp" "$ini"
-  else
-    printf '[Locations]\r\nmain dir=%s\r\n' "$progdir" >> "$ini"
-  fi
-fi
+. "$here/scripts/maindir.sh"
+qm_write_main_dir "$progdir"
 # The browser engine refuses to start sandboxed as root; a normal user keeps the sandbox.
 if [ "$(id -u)" -eq 0 ]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1

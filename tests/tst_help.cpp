@@ -125,6 +125,9 @@ void TestHelp::shippedFile()
     }
     QVERIFY(doc.topic(5002)->html.contains(
         QLatin1String("xdg-mime default quillstart.desktop x-scheme-handler/mailto")));
+    // The installer that does it in one command.
+    QVERIFY(doc.topic(5002)->html.contains(QLatin1String("<pre>bash scripts/install.sh</pre>")));
+    QVERIFY(QFileInfo::exists(QStringLiteral(QM_SOURCE_DIR "/scripts/install.sh")));
 
     // Every link between pages leads to a page of the file.
     static const QRegularExpression linkRx(QStringLiteral("href=\"topic:([^\"]*)\""));

@@ -2,6 +2,7 @@
 // from the launcher to a filled compose form under a real X server.
 
 #include "support/mainformfixture.h"
+#include "support/mainprogram.h"
 #include "support/webtestmain.h"
 
 #include "platform/controls.h"
@@ -24,26 +25,14 @@ using qm::test::FixtureRequest;
 using qm::test::FixtureResponse;
 using qm::test::FixtureServer;
 using qm::test::MainFormFixture;
+using qm::test::addMainProgramEnvironment;
+using qm::test::argumentsOf;
+using qm::test::kReportingCompose;
+using qm::test::lastReportIs;
+using qm::test::mainProgramsIn;
+using qm::test::stopMainPrograms;
 
 namespace {
-
-// A compose page that reports its fields to the server while it is shown, so
-// a test can read a form that lives in another process.
-const QByteArray kReportingCompose = R"(<!DOCTYPE html>
-<html><head><title>Compose</title></head><body>
-<form name="compose" method="post" action="/ym/Send">
- <input name="To"> <input name="Cc"> <input name="Bcc"> <input name="Subj">
- <textarea name="Body"></textarea>
- <div id="plainmsg"></div>
-</form>
-<script>
-setInterval(function () {
-  var f = document.forms.compose;
-  var q = new URLSearchParams({to: f.To.value, subj: f.Subj.value});
-  new Image().src = '/report?' + q.toString();
-}, 100);
-</script>
-</body></html>)";
 
 QString binDir()
 {
@@ -92,13 +81,6 @@ QProcessEnvironment launcherEnvWithoutDisplay()
     return env;
 }
 
-bool lastReportIs(const QString &to, const QString &subj)
-{
-    const QList<FixtureRequest> reports = FixtureServer::instance().requests("GET", QStringLiteral("/report"));
-    return !reports.isEmpty() && reports.last().queryItem(QStringLiteral("to")) == to &&
-           reports.last().queryItem(QStringLiteral("subj")) == subj;
-}
-
 // An X server with a window manager for one test, on a free display number.
 class XSession
 {
@@ -145,52 +127,6 @@ public:
     QProcess wm;
 };
 
-// Processes whose command line names this program folder's quillmain.
-QList<qint64> mainProgramsIn(const QString &progDir)
-{
-    QList<qint64> pids;
-    const QString wanted = progDir + QStringLiteral("quillmain");
-    const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &pid : procs) {
-        bool ok = false;
-        const qint64 n = pid.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmd.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> argv = cmd.readAll().split('\0');
-        if (!argv.isEmpty() && QString::fromLocal8Bit(argv.first()) == wanted)
-            pids << n;
-    }
-    return pids;
-}
-
-QStringList argumentsOf(qint64 pid)
-{
-    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    QStringList out;
-    if (!cmd.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &a : cmd.readAll().split('\0'))
-        out << QString::fromLocal8Bit(a);
-    while (!out.isEmpty() && out.last().isEmpty())
-        out.removeLast();
-    return out;
-}
-
-void stopMainPrograms(const QString &progDir)
-{
-    for (qint64 pid : mainProgramsIn(progDir))
-        ::kill(pid_t(pid), SIGTERM);
-    QElapsedTimer t;
-    t.start();
-    while (!mainProgramsIn(progDir).isEmpty() && t.elapsed() < 5000)
-        QTest::qWait(100);
-    for (qint64 pid : mainProgramsIn(progDir))
-        ::kill(pid_t(pid), SIGKILL);
-}
-
 // A program folder and settings for a quillmain run as its own process.
 struct MainProgramSetup
 {
@@ -213,15 +149,7 @@ struct MainProgramSetup
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), files.configDir());
         env.insert(QStringLiteral("XDG_DATA_HOME"), files.configDir() + QStringLiteral("/data"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QM_NO_SPLASH"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QM_WEB_OFF_THE_RECORD"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
-        // The browser reaches only the fixture server.
-        const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(FixtureServer::instance().port());
-        env.insert(QStringLiteral("http_proxy"), proxy);
-        env.insert(QStringLiteral("https_proxy"), proxy);
-        env.remove(QStringLiteral("no_proxy"));
+        addMainProgramEnvironment(env);
     }
     ~MainProgramSetup() { stopMainPrograms(files.progDir()); }
 };
