@@ -7,12 +7,14 @@
 #include "support/webtestmain.h"
 #include "support/xsession.h"
 
+#include "mainwindow/dialognewaddrbook.h"
 #include "platform/controls.h"
 #include "platform/filedialog.h"
 #include "platform/flexgrid.h"
 #include "platform/msgbox.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QToolBar>
@@ -55,6 +57,7 @@ private slots:
     void typingAfterASort();
     void bookThatCannotBeWritten();
     void bookThatCannotBeRead();
+    void newBookThatCannotBeCreated();
 
 private:
     // A started main window with the address pane in view.
@@ -257,6 +260,41 @@ void TestAddrBookX11::bookThatCannotBeRead()
 
     m_fixture->close();
     QCOMPARE(readFile(path), wide);
+}
+
+// The new book's folder cannot take it: the dialog says so, stays open with
+// the name typed, and the book open before stays open.
+void TestAddrBookX11::newBookThatCannotBeCreated()
+{
+    QVERIFY(start());
+    const QString before = writeBook(QStringLiteral("before.csv"), kBook);
+    openAddressBook(m, before);
+    // A file where the address-book folder should be: nothing can be made in
+    // it, whoever runs the test.
+    QTemporaryDir prog;
+    QVERIFY(writeFile(prog.path() + QStringLiteral("/addrbooks"), "not a folder"));
+    QVERIFY(QFile::copy(m_fixture->progDir() + QStringLiteral("blank.dat"), prog.path() + QStringLiteral("/blank.dat")));
+    const QString mainDir = m->main_dir;
+    m->main_dir = prog.path() + u'/';
+
+    DialogNewAddrBook dialog(m);
+    dialog.show();
+    QVERIFY(xActivate(&dialog));
+    QVERIFY(xClick(dialog.Text1));
+    QVERIFY(xType(QStringLiteral("fresh")));
+    MessageBoxSeen seen;
+    xPressOnNextMessageBox(Qt::Key_Return, &seen);
+    QVERIFY(xKey(Qt::Key_Return)); // OK, the dialog's default button
+    QVERIFY(waitUntil([&] { return seen.shown; }));
+    QVERIFY(waitUntil([] { return !qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); }));
+    m->main_dir = mainDir;
+    QCOMPARE(seen.text, QStringLiteral("Unable to create address book. Please check to make sure you have entered a "
+                                       "valid file name."));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.Text1->Text(), QStringLiteral("fresh"));
+    QCOMPARE(m->open_address_book, before);
+    QVERIFY(!m->MSFlexGrid1->isHidden());
+    dialog.reject();
 }
 
 QM_X11_WEB_TEST_MAIN(TestAddrBookX11)
