@@ -26,6 +26,7 @@
 
 using namespace qm;
 using qm::test::MainFormFixture;
+using qm::test::makeUnwritable;
 using qm::test::openAddressBook;
 using qm::test::readFile;
 using qm::test::writeFileOrFail;
@@ -44,14 +45,6 @@ const QByteArray kHeaderOnly = "\"First Name\",\"Last Name\",\"Email\",\"\"\r\n"
 
 const QString kCannotSave = QStringLiteral("Unable to save the address book %1. Your changes to it were not saved.");
 const QString kCannotRead = QStringLiteral("Unable to read the address book %1. It was left unchanged.");
-
-// Turns a book file into one that cannot be written, whoever runs the test
-// (root included): its path becomes a folder holding a file, which neither a
-// write nor a rename can replace.
-bool makeUnwritable(const QString &path)
-{
-    return QFile::remove(path) && QDir().mkpath(path) && qm::test::writeFile(path + QStringLiteral("/keep"), "x");
-}
 
 // Runs action once the next modal dialog of type D is shown (from the event
 // loop that dialog runs). The watch ends there, or when the returned timer goes.

@@ -36,14 +36,6 @@ QPoint cellCentre(FlexGrid *g, int row, int col)
     return g->visualRect(g->model()->index(row - g->FixedRows(), col)).center();
 }
 
-// A book file that cannot be written, whoever runs the test (root included):
-// its path turns into a folder holding a file, which no write or rename can
-// replace.
-bool makeUnwritable(const QString &path)
-{
-    return QFile::remove(path) && QDir().mkpath(path) && writeFile(path + QStringLiteral("/keep"), "x");
-}
-
 } // namespace
 
 class TestAddrBookX11 : public QObject
