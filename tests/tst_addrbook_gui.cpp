@@ -797,7 +797,7 @@ void TestAddrBookGui::editorWritesOnlyTheCellItLoaded()
         const QString other = f->progDir() + QStringLiteral("addrbooks/import.csv");
         writeFileOrFail(other, "First,Last,Email,\r\nGus,Hay,g@x.org,\r\n");
         filedialog_seam::setNextFileName(other);
-        onNextModal<DialogImport>(this, [&](DialogImport *d) {
+        onNextModal<DialogImport>(this, [before](DialogImport *d) {
             (before == u"import" ? d->OKButton : d->CancelButton)->click();
         });
         m->ImportAddressList();
