@@ -55,11 +55,14 @@ void DialogNewAddrBook::OKButton_Click()
 {
     // A name that could reach outside the address-book folder is not a valid file name here.
     const QString path = newAddressBookPath(form_->main_dir, Text1->Text());
-    if (path.isEmpty()) {
+    const auto cannotCreate = [this] {
         MsgBox(this,
                QStringLiteral("Unable to create address book. Please check to make sure you have entered a "
                               "valid file name."),
                MsgButtons::OK, MsgIcon::None, form_->APP_NAME);
+    };
+    if (path.isEmpty()) {
+        cannotCreate();
         return;
     }
     if (QFileInfo::exists(path)
@@ -68,11 +71,15 @@ void DialogNewAddrBook::OKButton_Click()
                != MsgAnswer::Yes)
         return;
     // The empty book replaces the file in one step; when it cannot be read the
-    // file stays as it was (and opening it shows what it holds).
+    // file stays as it was (and opening it shows what it holds). A book that
+    // cannot be written there is not opened: the open book stays.
     QFile blank(form_->main_dir + QStringLiteral("blank.dat"));
     if (blank.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = blank.readAll();
-        writeFileAtomic(path, bytes);
+        if (!writeFileAtomic(path, bytes)) {
+            cannotCreate();
+            return;
+        }
     }
     form_->open_book = path;
     form_->Open_CSV();

@@ -319,8 +319,17 @@ public:
     int TextEdit_KeyPress(int keyAscii);
     // Wires the grid and the cell editor to their handlers; calling it again does nothing.
     void connectAddressBook();
-    // The open book was read to its end, so a save point may write it back.
+    // The open book was read to its end, so a save point may write it back
+    // and commands may add to it.
     bool book_read_complete = false;
+    // The cell the editor was loaded from (-1: none); typing changes only that cell.
+    int edit_row = -1;
+    int edit_col = -1;
+    // Empties the editor and its label; typing then changes no cell until one is loaded.
+    void unloadCellEditor();
+    // The empty entry row given to a book without entries, while nobody typed
+    // into it (-1: none); a save point leaves it out of the file.
+    int blank_entry_row = -1;
     // ---- end area: addrbook ----
 
     // ---- area: compose ----

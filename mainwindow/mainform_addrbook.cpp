@@ -75,6 +75,28 @@ void pressGridKey(FlexGrid *grid, Qt::Key key)
     QCoreApplication::sendEvent(grid, &press);
 }
 
+// The label above the editor for a column: nothing when the column has no name.
+QString columnLabel(const QString &header)
+{
+    const QString label = editorColumnLabel(header);
+    return label.chopped(1).trimmed().isEmpty() ? QString() : label;
+}
+
+// Loads the current cell into the editor; nothing is loaded while no book is open.
+void loadCellEditor(MainForm *m)
+{
+    FlexGrid *grid = m->MSFlexGrid1;
+    if (!m->book_read_complete || grid->Row() < grid->FixedRows())
+        return;
+    // Loading writes nothing: the editor takes the cell before it may change it.
+    m->edit_row = -1;
+    m->edit_col = -1;
+    step([&] { m->TextEdit->setText(grid->Text()); });
+    step([&] { m->LabelEdit->setText(columnLabel(grid->TextMatrix(0, grid->Col()))); });
+    m->edit_row = grid->Row();
+    m->edit_col = grid->Col();
+}
+
 const QString kOpenTitle = QStringLiteral("Open Address List");
 const QString kBookFilter = QStringLiteral("Address Book (*.csv);;Tab Delimited Text File (*.txt)");
 
@@ -119,20 +141,28 @@ void MainForm::Open_CSV()
     step([&] { resetGridForBook(MSFlexGrid1); });                        // 5, 6
     MSFlexGrid1->hide();
     LabelBkName->setText(QStringLiteral(" Address Book:  ") + bookDisplayName(path)); // 7
-    TextEdit->setText(QString());                                        // 8
+    book_read_complete = false;
+    unloadCellEditor();                                                  // 8
     open_address_book = path;                                            // 9
     proj = path;
     last_sort_col = -1;
-    book_read_complete = false;
+    blank_entry_row = -1;
 
     AddressBookData book;                                                // 10
-    if (!readAddressBook(path, &book))
-        return; // stays cleared and hidden; nothing will be saved over the file
+    if (!readAddressBook(path, &book)) {
+        // Stays cleared and hidden: nothing is added to it or saved over the file.
+        MsgBox(this, QStringLiteral("Unable to read the address book ") + bookDisplayName(path)
+                   + QStringLiteral(". It was left unchanged."),
+               MsgButtons::OK, MsgIcon::None, APP_NAME);
+        return;
+    }
 
     // A book without entries still gets one empty entry row, so the editor
     // always has an entry to write into and never edits the column names.
-    if (book.cells.size() < 2)
+    if (book.cells.size() < 2) {
         book.cells.append(QStringList(book.cols));
+        blank_entry_row = 1;
+    }
     fillGridFromBook(MSFlexGrid1, book);                                 // 11, 12, 15
     first_col = book.firstCol;
     last_col = book.lastCol;
@@ -159,7 +189,17 @@ void MainForm::SaveAddressList()
     } catch (const GridError &) {
         return;
     }
-    writeAddressBook(open_address_book, MSFlexGrid1->cells(), last_sort_col.value_or(-1), last_sort_header);
+    const QList<QStringList> &grid = MSFlexGrid1->cells();
+    QList<QStringList> typedRows;
+    if (blank_entry_row > 0 && blank_entry_row < grid.size()) {
+        typedRows = grid;
+        typedRows.removeAt(blank_entry_row);
+    }
+    if (!writeAddressBook(open_address_book, typedRows.isEmpty() ? grid : typedRows, last_sort_col.value_or(-1),
+                          last_sort_header))
+        MsgBox(this, QStringLiteral("Unable to save the address book ") + bookDisplayName(open_address_book)
+                   + QStringLiteral(". Your changes to it were not saved."),
+               MsgButtons::OK, MsgIcon::None, APP_NAME);
 }
 
 void MainForm::NewAddressBook()
@@ -183,9 +223,18 @@ void MainForm::OpenProject_Click()
 
 // ---- the grid and its cell editor ----
 
+void MainForm::unloadCellEditor()
+{
+    edit_row = -1;
+    edit_col = -1;
+    TextEdit->setText(QString());
+    LabelEdit->setText(QString());
+    step([&] { MSFlexGrid1->setCellBackColor(0); });
+}
+
 void MainForm::MSFlexGrid1_Click()
 {
-    step([&] { TextEdit->setText(MSFlexGrid1->Text()); });
+    loadCellEditor(this);
     step([&] { MSFlexGrid1->setCellBackColor(kEditedCellColor); });
     TextEdit->setFocus();
 }
@@ -197,8 +246,7 @@ void MainForm::MSFlexGrid1_DblClick()
 
 void MainForm::MSFlexGrid1_EnterCell()
 {
-    step([&] { TextEdit->setText(MSFlexGrid1->Text()); });
-    step([&] { LabelEdit->setText(editorColumnLabel(MSFlexGrid1->TextMatrix(0, MSFlexGrid1->Col()))); });
+    loadCellEditor(this);
     step([&] { MSFlexGrid1->setCellBackColor(kEditedCellColor); });
     if (!find_active) {
         TextEdit->setFocus();
@@ -228,12 +276,17 @@ void MainForm::MSFlexGrid1_MouseDown(int, int, double, double y)
     if (!onHeader)
         return;
     step([&] { grid->setCellBackColor(0); });                            // 2
+    // The rows move under the editor: the click that follows loads it again.
+    unloadCellEditor();
     if (!last_sort_header.isEmpty())                                     // 3
         step([&] { grid->setTextMatrix(0, last_sort_col.value_or(-1), last_sort_header); });
 
     const int col = grid->Col();
     const auto sortBy = [&](int how, const char *mark) {
-        step([&] { grid->Sort(how); });
+        QList<int> fromRows;
+        step([&] { grid->Sort(how, &fromRows); });
+        if (blank_entry_row > 0 && !fromRows.isEmpty())
+            blank_entry_row = int(fromRows.indexOf(blank_entry_row));
         sort_dir = how;
         step([&] { grid->setTextMatrix(0, col, QLatin1String(mark) + last_sort_header); });
     };
@@ -251,10 +304,19 @@ void MainForm::MSFlexGrid1_MouseDown(int, int, double, double y)
 
 void MainForm::TextEdit_Change()
 {
-    // Row 0 holds the column names: the editor never writes there.
-    if (MSFlexGrid1->Row() < 1)
+    // Only the cell loaded into the editor takes its text; row 0 holds the
+    // column names and is never loaded.
+    FlexGrid *grid = MSFlexGrid1;
+    if (!book_read_complete || edit_row < 1 || grid->Row() != edit_row || grid->Col() != edit_col)
         return;
-    step([&] { MSFlexGrid1->setText(editorCellText(TextEdit->Text())); });
+    step([&] {
+        const QString text = editorCellText(TextEdit->Text());
+        if (grid->Text() == text)
+            return;
+        grid->setText(text);
+        if (edit_row == blank_entry_row)
+            blank_entry_row = -1; // typed into: it is the user's entry now
+    });
 }
 
 int MainForm::TextEdit_KeyDown(int keyCode, int shift)
@@ -315,6 +377,8 @@ int MainForm::TextEdit_KeyPress(int keyAscii)
 
 void MainForm::AddAddressRow()
 {
+    if (!book_read_complete)
+        return;
     FlexGrid *grid = MSFlexGrid1;
     grid->AddItem(QString());
     grid->setRow(grid->Rows() - 1);
@@ -343,6 +407,10 @@ void MainForm::DeleteSelectedAddresses()
         if (count >= entries)
             for (int c = 0; c < grid->Cols(); ++c)
                 grid->setTextMatrix(first, c, QString());
+        if (count >= entries || (blank_entry_row >= first && blank_entry_row <= last))
+            blank_entry_row = -1;
+        else if (blank_entry_row > last)
+            blank_entry_row -= count;
         const int row = first < grid->Rows() ? first : first - 1;
         grid->setRow(row);
         grid->setTopRow(row);

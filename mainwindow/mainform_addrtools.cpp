@@ -45,6 +45,8 @@ HeaderLabelTables MainForm::labelTables() const
 
 void MainForm::AddSenderToAddressBook()
 {
+    if (!book_read_complete)
+        return; // no book is open to take the sender
     try {
         if (TabStrip2->SelectedIndex() != 1)                                     // 1
             TabStrip2->selectTab(1);
@@ -99,6 +101,8 @@ void MainForm::ImportAddressList()
 {
     // The dialog opens where the last import was chosen, as a reused dialog would.
     static QString lastDir;
+    if (!book_read_complete)
+        return; // no book is open to take the addresses
     SaveAddressList();                                                           // 1
     import_file.clear();                                                         // 2
     const QString dir = lastDir.isEmpty() ? main_dir + QStringLiteral("addrbooks/") : lastDir;
@@ -113,7 +117,9 @@ void MainForm::ImportAddressList()
                MsgButtons::OK, MsgIcon::None, APP_NAME);
         return;
     }
-    dialog.exec();
+    // After an import typing changes no cell until one is loaded.
+    if (dialog.exec() == QDialog::Accepted)
+        unloadCellEditor();
 }
 
 void MainForm::Import_Click()

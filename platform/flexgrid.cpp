@@ -519,13 +519,17 @@ void FlexGrid::setColPosition(int c, int pos)
     applyColumnWidths();
 }
 
-void FlexGrid::Sort(int how)
+void FlexGrid::Sort(int how, QList<int> *fromRows)
 {
     if (how != SortAscending && how != SortDescending)
         throw GridError("Unsupported sort: " + std::to_string(how));
     checkCol(col_);
     const int fixed = FixedRows();
     const int n = Rows() - fixed;
+    if (fromRows) {
+        fromRows->resize(Rows());
+        std::iota(fromRows->begin(), fromRows->end(), 0);
+    }
     if (n < 2)
         return;
     std::vector<QString> keys(n);
@@ -547,9 +551,11 @@ void FlexGrid::Sort(int how)
         cells.append(std::move(model_->cells[r]));
         colors.append(std::move(model_->colors[r]));
     }
-    for (int i : order) {
-        cells.append(std::move(model_->cells[fixed + i]));
-        colors.append(std::move(model_->colors[fixed + i]));
+    for (int i = 0; i < n; ++i) {
+        cells.append(std::move(model_->cells[fixed + order[i]]));
+        colors.append(std::move(model_->colors[fixed + order[i]]));
+        if (fromRows)
+            (*fromRows)[fixed + i] = fixed + order[i];
     }
     model_->cells = std::move(cells);
     model_->colors = std::move(colors);

@@ -85,8 +85,9 @@ public:
     // towards c's old position. Widths and colours travel with their column.
     void setColPosition(int c, int pos);
     // Reorders the scrolling rows by the current column (SortAscending or
-    // SortDescending); rows with equal keys keep their order.
-    void Sort(int how);
+    // SortDescending); rows with equal keys keep their order. When given,
+    // *fromRows gets, for every row, the row it held before the sort.
+    void Sort(int how, QList<int> *fromRows = nullptr);
 
     // Every cell at once, row 0 first: replaces the rows (Rows becomes
     // rows.size()); each row is cut or padded to Cols. Colours are restored.

@@ -6,6 +6,7 @@
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
 
+#include "mainwindow/dialogimport.h"
 #include "mainwindow/dialognewaddrbook.h"
 #include "mainwindow/formemail.h"
 #include "platform/controls.h"
@@ -17,11 +18,15 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace qm;
 using qm::test::MainFormFixture;
+using qm::test::makeUnwritable;
 using qm::test::openAddressBook;
 using qm::test::readFile;
 using qm::test::writeFileOrFail;
@@ -34,6 +39,30 @@ const QByteArray kFiveEntries = "\"First Name\",\"Last Name\",\"Email\",\"Phone\
                                 "\"Cy\",\"Dee\",\"\",\"3\",\"\"\r\n"
                                 "\"Dora\",\"Ek\",\"Joann@x.org\",\"4\",\"\"\r\n"
                                 "\"Eve\",\"Fox\",\"cy@z.com\",\"5\",\"\"\r\n";
+
+// An empty book as the program writes it (as blank.dat holds it).
+const QByteArray kHeaderOnly = "\"First Name\",\"Last Name\",\"Email\",\"\"\r\n";
+
+const QString kCannotSave = QStringLiteral("Unable to save the address book %1. Your changes to it were not saved.");
+const QString kCannotRead = QStringLiteral("Unable to read the address book %1. It was left unchanged.");
+
+// Runs action once the next modal dialog of type D is shown (from the event
+// loop that dialog runs). The watch ends there, or when the returned timer goes.
+template <typename D, typename Action>
+QPointer<QTimer> onNextModal(QObject *context, Action action)
+{
+    auto *timer = new QTimer(context);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, action] {
+        if (auto *d = qobject_cast<D *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(d);
+        }
+    });
+    timer->start();
+    return timer;
+}
 
 } // namespace
 
@@ -68,6 +97,15 @@ private slots:
     void questionsTakeTheirDefault();
     void palette();
     void paletteFollowsOpenedBook();
+    void editorWritesOnlyTheCellItLoaded_data();
+    void editorWritesOnlyTheCellItLoaded();
+    void emptyEntryOfBookWithoutEntries_data();
+    void emptyEntryOfBookWithoutEntries();
+    void savePointThatCannotWrite_data();
+    void savePointThatCannotWrite();
+    void bookThatCannotBeReadTakesNothing_data();
+    void bookThatCannotBeReadTakesNothing();
+    void newBookThatCannotBeCreated();
 
 private:
     // Writes a book under a name not used before and opens it.
@@ -728,6 +766,255 @@ void TestAddrBookGui::paletteFollowsOpenedBook()
     // A failed open leaves it closed.
     openAddressBook(m, f->progDir() + QStringLiteral("addrbooks/not-there.csv"));
     QVERIFY(!FormEmail::isOpen());
+}
+
+void TestAddrBookGui::editorWritesOnlyTheCellItLoaded_data()
+{
+    QTest::addColumn<QString>("before"); // what happened last before the keys
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("a book opened") << "open" << "" << false;
+    QTest::newRow("a cell clicked") << "click" << "Email :" << true;
+    QTest::newRow("an import") << "import" << "" << false;
+    QTest::newRow("an import cancelled") << "import cancelled" << "Email :" << true;
+    QTest::newRow("a sort, then the click after the press") << "sort" << "Email :" << true;
+    QTest::newRow("a column without a name") << "nameless" << "" << true;
+}
+
+void TestAddrBookGui::editorWritesOnlyTheCellItLoaded()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, label);
+    QFETCH(bool, written);
+    const QString path = openBook(before == u"nameless" ? QByteArray("Name,,Email,\r\nAnn,x,a@x.org,\r\n")
+                                                        : kFiveEntries);
+    if (before != u"open") {
+        g->setRow(1);
+        g->setCol(before == u"nameless" ? 1 : 2);
+        m->MSFlexGrid1_Click();
+    }
+    if (before.startsWith(u"import")) {
+        const QString other = f->progDir() + QStringLiteral("addrbooks/import.csv");
+        writeFileOrFail(other, "First,Last,Email,\r\nGus,Hay,g@x.org,\r\n");
+        filedialog_seam::setNextFileName(other);
+        onNextModal<DialogImport>(this, [before](DialogImport *d) {
+            (before == u"import" ? d->OKButton : d->CancelButton)->click();
+        });
+        m->ImportAddressList();
+        QCOMPARE(g->Rows(), before == u"import" ? 7 : 6);
+    } else if (before == u"sort") {
+        m->MSFlexGrid1_MouseDown(1, 0, 10, 10); // on the header of Email: its empty cell comes first
+        m->MSFlexGrid1_Click();
+        QCOMPARE(m->TextEdit->Text(), QString());
+    }
+    const QList<QStringList> cells = g->cells();
+    const QString shown = m->TextEdit->Text();
+    QCOMPARE(m->LabelEdit->text(), label);
+
+    m->TextEdit->setFocus();
+    m->TextEdit->end(false);
+    QTest::keyClicks(m->TextEdit, QStringLiteral("Q"));
+    QCOMPARE(m->TextEdit->Text(), shown + u'Q');
+    QList<QStringList> expected = cells;
+    if (written)
+        expected[g->Row()][g->Col()] = shown + u'Q';
+    QCOMPARE(g->cells(), expected);
+    QCOMPARE(m->LabelEdit->text(), label);
+    if (!written) {
+        openBook(kFiveEntries); // a save point
+        QCOMPARE(readFile(path).contains("Q\""), false);
+    }
+}
+
+void TestAddrBookGui::emptyEntryOfBookWithoutEntries_data()
+{
+    // Steps: "type X" into the cell the editor holds, "cell R C" clicked,
+    // "add" (Ctrl+I), "sort C" (a press on column C's header), "delete R".
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("nobody typed") << QStringList{} << kHeaderOnly;
+    QTest::newRow("clicked, nothing typed") << QStringList{"cell 1 0", "cell 1 2"} << kHeaderOnly;
+    QTest::newRow("typed into it") << QStringList{"cell 1 2", "type a@x.org"}
+                                   << kHeaderOnly + "\"\",\"\",\"a@x.org\",\"\"\r\n";
+    QTest::newRow("typed into it, then emptied")
+        << QStringList{"cell 1 0", "type A", "type "} << kHeaderOnly + "\"\",\"\",\"\",\"\"\r\n";
+    QTest::newRow("an entry added below it and filled")
+        << QStringList{"add", "cell 2 0", "type Bo"} << kHeaderOnly + "\"Bo\",\"\",\"\",\"\"\r\n";
+    QTest::newRow("an entry added and left empty")
+        << QStringList{"add"} << kHeaderOnly + "\"\",\"\",\"\",\"\"\r\n";
+    // Sorted descending by last name, the empty entry goes last.
+    QTest::newRow("sorted to the end")
+        << QStringList{"add", "cell 2 0", "type Al", "cell 2 1", "type a", "add", "cell 3 0", "type Bo", "cell 3 1",
+                       "type b", "sort 1", "sort 1"}
+        << kHeaderOnly + "\"Bo\",\"b\",\"\",\"\"\r\n\"Al\",\"a\",\"\",\"\"\r\n";
+    QTest::newRow("sorted to the end, an entry above it deleted")
+        << QStringList{"add", "cell 2 0", "type Al", "cell 2 1", "type a", "add", "cell 3 0", "type Bo", "cell 3 1",
+                       "type b", "sort 1", "sort 1", "delete 1"}
+        << kHeaderOnly + "\"Al\",\"a\",\"\",\"\"\r\n";
+    QTest::newRow("deleted, the entry below stays")
+        << QStringList{"add", "cell 2 0", "type Bo", "delete 1"} << kHeaderOnly + "\"Bo\",\"\",\"\",\"\"\r\n";
+}
+
+// The program gives a book without entries one empty entry; the file gets it
+// only once somebody typed into it.
+void TestAddrBookGui::emptyEntryOfBookWithoutEntries()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArray, saved);
+    const QString path = openBook(kHeaderOnly);
+    QCOMPARE(g->Rows(), 2);
+    for (const QString &step : steps) {
+        const QStringList w = step.split(u' ');
+        if (w[0] == u"type") {
+            m->TextEdit->setText(step.mid(5));
+        } else if (w[0] == u"cell") {
+            g->setRow(w[1].toInt());
+            g->setCol(w[2].toInt());
+            m->MSFlexGrid1_Click();
+        } else if (w[0] == u"add") {
+            m->menuItem(QStringLiteral("newaddress"))->trigger();
+        } else if (w[0] == u"sort") {
+            g->setCol(w[1].toInt());
+            m->MSFlexGrid1_MouseDown(1, 0, 10, 10);
+            m->MSFlexGrid1_Click();
+        } else if (w[0] == u"delete") {
+            g->setRow(w[1].toInt());
+            m->DeleteSelectedAddresses();
+        }
+    }
+    m->SaveAddressList();
+    QCOMPARE(readFile(path), saved);
+    // Saved again (the next save point), the file stays the same.
+    openBook(kFiveEntries);
+    QCOMPARE(readFile(path), saved);
+}
+
+void TestAddrBookGui::savePointThatCannotWrite_data()
+{
+    QTest::addColumn<QString>("savePoint");
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("opening another book") << "open" << false;
+    QTest::newRow("creating a book") << "new" << false;
+    QTest::newRow("starting an import") << "import" << false;
+    QTest::newRow("opening another book, writable") << "open" << true;
+    QTest::newRow("starting an import, writable") << "import" << true;
+}
+
+void TestAddrBookGui::savePointThatCannotWrite()
+{
+    QFETCH(QString, savePoint);
+    QFETCH(bool, writable);
+    const QString path = openBook(kFiveEntries);
+    g->setTextMatrix(1, 0, QStringLiteral("Annie"));
+    if (!writable)
+        QVERIFY(makeUnwritable(path));
+
+    if (savePoint == u"open") {
+        openBook(kFiveEntries);
+    } else if (savePoint == u"new") {
+        onNextModal<DialogNewAddrBook>(this, [](DialogNewAddrBook *d) { d->CancelButton->click(); });
+        m->menuItem(QStringLiteral("FileNewProject"))->trigger();
+    } else {
+        filedialog_seam::setNextFileName(QString()); // the import is cancelled at its file dialog
+        m->menuItem(QStringLiteral("Import"))->trigger();
+    }
+    const QString name = QFileInfo(path).fileName();
+    QCOMPARE(msgbox_seam::shownTexts(), writable ? QStringList() : QStringList{kCannotSave.arg(name)});
+    if (writable)
+        QVERIFY(readFile(path).contains("\"Annie\""));
+    else
+        QVERIFY(QFileInfo(path).isDir());
+    openBook(kFiveEntries); // the next test starts from a book that can be written
+}
+
+void TestAddrBookGui::bookThatCannotBeReadTakesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("UTF-16") << "utf16";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("missing") << "missing";
+}
+
+void TestAddrBookGui::bookThatCannotBeReadTakesNothing()
+{
+    QFETCH(QString, kind);
+    const QString path = f->progDir() + QStringLiteral("addrbooks/unread-%1.csv").arg(kind);
+    QByteArray bytes;
+    if (kind == u"utf16") {
+        bytes = QByteArray("\xFF\xFE", 2);
+        for (const char ch : QByteArray("\"First\",\"Email\",\"\"\r\n\"Ann\",\"a@x.org\",\"\"\r\n"))
+            bytes += QByteArray(1, ch) + QByteArray(1, '\0');
+        writeFileOrFail(path, bytes);
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+    }
+    m->emailaddress_Click();
+    openAddressBook(m, path);
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList{kCannotRead.arg(QFileInfo(path).fileName())});
+    QCOMPARE(m->open_address_book, path);
+    QVERIFY(g->isHidden());
+    QVERIFY(!FormEmail::isOpen());
+    const QList<QStringList> cleared = g->cells();
+
+    // Ctrl+I, keys and Down in the editor, Ctrl+M, an import, a paste.
+    m->menuItem(QStringLiteral("newaddress"))->trigger();
+    m->TextEdit->setFocus();
+    QTest::keyClicks(m->TextEdit, QStringLiteral("b@x.org"));
+    QTest::keyClick(m->TextEdit, Qt::Key_Down);
+    m->TextEdit->setText(QStringLiteral("pasted"));
+    m->menuItem(QStringLiteral("addfrommsg"))->trigger();
+    m->import_file = QStringLiteral("untouched");
+    const QString other = f->progDir() + QStringLiteral("addrbooks/import.csv");
+    writeFileOrFail(other, "First,Last,Email,\r\nGus,Hay,g@x.org,\r\n");
+    filedialog_seam::setNextFileName(other);
+    QPointer<QTimer> importWatch =
+        onNextModal<DialogImport>(this, [](DialogImport *d) { d->OKButton->click(); });
+    m->menuItem(QStringLiteral("Import"))->trigger();
+    delete importWatch.data();
+    QCOMPARE(m->import_file, QStringLiteral("untouched"));
+    m->import_file.clear();
+    filedialog_seam::clear();
+    QCOMPARE(g->cells(), cleared);
+    QCOMPARE(msgbox_seam::shownTexts().size(), 1);
+    QCOMPARE(m->LabelEdit->text(), QString());
+
+    openBook(kFiveEntries); // a save point: the book that was not read is not written
+    QCOMPARE(msgbox_seam::shownTexts().size(), 1);
+    if (kind == u"utf16")
+        QCOMPARE(readFile(path), bytes);
+    else if (kind == u"folder")
+        QVERIFY(QFileInfo(path).isDir());
+    else
+        QVERIFY(!QFileInfo::exists(path));
+}
+
+// A new book in a folder that cannot take it: the dialog says so and stays,
+// and the book that was open stays open.
+void TestAddrBookGui::newBookThatCannotBeCreated()
+{
+    const QString before = openBook(kFiveEntries);
+    // A file where the address-book folder should be: nothing can be made in
+    // it, whoever runs the test.
+    QTemporaryDir prog;
+    QVERIFY(prog.isValid());
+    writeFileOrFail(prog.path() + QStringLiteral("/addrbooks"), "not a folder");
+    QVERIFY(QFile::copy(f->progDir() + QStringLiteral("blank.dat"), prog.path() + QStringLiteral("/blank.dat")));
+    const QString mainDir = m->main_dir;
+    m->main_dir = prog.path() + u'/';
+
+    DialogNewAddrBook dialog(m);
+    dialog.show();
+    dialog.Text1->setText(QStringLiteral("fresh"));
+    dialog.OKButton->click();
+    m->main_dir = mainDir;
+    QCOMPARE(msgbox_seam::shownTexts(),
+             QStringList{"Unable to create address book. Please check to make sure you have entered a valid file name."});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(m->open_address_book, before);
+    QVERIFY(!g->isHidden());
+    QCOMPARE(g->TextMatrix(1, 0), QStringLiteral("Ann"));
+    QCOMPARE(readFile(prog.path() + QStringLiteral("/addrbooks")), QByteArray("not a folder"));
+    dialog.reject();
 }
 
 QM_WEB_TEST_MAIN(TestAddrBookGui)

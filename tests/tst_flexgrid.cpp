@@ -212,10 +212,16 @@ void TestFlexGrid::sort()
     Fixture f(rows, 2);
     f.grid.setRow(1);
     f.grid.setCol(1);
-    f.grid.Sort(how);
+    QList<int> fromRows;
+    f.grid.Sort(how, &fromRows);
     QCOMPARE(f.column(1), sorted);
     QCOMPARE(f.column(0), companions); // whole rows move
     QCOMPARE(f.grid.TextMatrix(0, 1), "H1");
+    // The map names each row's old place: the header's own, then the entries'.
+    QList<int> expected{0};
+    for (const QString &old : companions)
+        expected.append(old.toInt() + 1);
+    QCOMPARE(fromRows, expected);
 }
 
 void TestFlexGrid::colPosition()

@@ -4,6 +4,7 @@
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
 #include "platform/helpviewer.h"
+#include "platform/msgbox.h"
 #include "platform/textfile.h"
 #include "platform/twips.h"
 
@@ -149,10 +150,16 @@ void TestMainFormShutdown::bookThatIsNotSingleByteText()
     }
     f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
     f.setSetting(QStringLiteral("lastaddressbk"), path);
+    qm::msgbox_seam::setAutoAnswer(qm::MsgAnswer::OK);
     qm::MainForm *m = f.start();
     QCOMPARE(m->open_address_book, path);
     QCOMPARE(m->MSFlexGrid1->isHidden(), !read);
+    // A book that cannot be read says so once, at its opening.
+    const QStringList unread{QStringLiteral("Unable to read the address book wide.csv. It was left unchanged.")};
+    QCOMPARE(qm::msgbox_seam::shownTexts(), read ? QStringList() : unread);
     f.close();
+    QCOMPARE(qm::msgbox_seam::shownTexts(), read ? QStringList() : unread);
+    qm::msgbox_seam::clear();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);

@@ -2,6 +2,7 @@
 // the saved-message list and then Delete or Move, Enter on the two questions
 // of the address book, typing into a book without entries.
 #include "support/mainformfixture.h"
+#include "support/msgboxkeys.h"
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
@@ -31,25 +32,6 @@ namespace {
 // Listed newest first: A, B, C, D.
 const QStringList kABCD = {"A&&a&&Wed, 4 Dec 2002 10^00^00&&t.htm", "B&&b&&Tue, 3 Dec 2002 10^00^00&&t.htm",
                            "C&&c&&Mon, 2 Dec 2002 10^00^00&&t.htm", "D&&d&&Sun, 1 Dec 2002 10^00^00&&t.htm"};
-
-// Presses key on the next message box once it has the X focus; its text lands
-// in *text. The box opens inside the caller's own key press, so the answer
-// comes from the event loop the box runs.
-void answerNextBox(int key, QString *text)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, key, text] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isActiveWindow())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        *text = box->text();
-        xKey(key);
-    });
-    timer->start();
-}
 
 } // namespace
 
@@ -160,7 +142,7 @@ void TestStoresX11::enterOnTheQuestions()
     const QString opened = openBook(QStringLiteral("questions.csv"), five);
     QVERIFY(!opened.isEmpty());
     m->TabStrip2->selectTab(1);
-    QString asked;
+    MessageBoxSeen asked;
 
     if (question == u"overwrite") {
         const QByteArray old = "\"Name\",\"Email\",\"\"\r\n\"Old\",\"o@x.org\",\"\"\r\n";
@@ -170,10 +152,10 @@ void TestStoresX11::enterOnTheQuestions()
         QVERIFY(xActivate(&dialog));
         QVERIFY(xClick(dialog.Text1));
         QVERIFY(xType(QStringLiteral("kept")));
-        answerNextBox(Qt::Key_Return, &asked);
+        xPressOnNextMessageBox(Qt::Key_Return, &asked);
         QVERIFY(xKey(Qt::Key_Return)); // OK, the dialog's default button
-        QVERIFY(waitUntil([&] { return !asked.isEmpty(); }));
-        QCOMPARE(asked, QStringLiteral("An address book with this name already exists. Do you want to overwrite it?"));
+        QVERIFY(waitUntil([&] { return asked.shown; }));
+        QCOMPARE(asked.text, QStringLiteral("An address book with this name already exists. Do you want to overwrite it?"));
         QVERIFY(waitUntil([] { return !qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); }));
         QVERIFY(dialog.isVisible());
         QCOMPARE(readFile(books() + "kept.csv"), old);
@@ -184,11 +166,11 @@ void TestStoresX11::enterOnTheQuestions()
         QVERIFY(xClick(g->viewport(), g->visualRect(g->model()->index(1, 0)).center())); // row 2
         QVERIFY(waitUntil([&] { return m->TextEdit->hasFocus(); }));
         g->setRowSel(4);
-        answerNextBox(Qt::Key_Return, &asked);
+        xPressOnNextMessageBox(Qt::Key_Return, &asked);
         // The address toolbar's "remove" button.
         QVERIFY(xClick(m->Toolbar2->widgetForAction(m->toolbar2Button(QStringLiteral("remove")))));
-        QVERIFY(waitUntil([&] { return !asked.isEmpty(); }));
-        QCOMPARE(asked, QStringLiteral("Delete the selected addresses?"));
+        QVERIFY(waitUntil([&] { return asked.shown; }));
+        QCOMPARE(asked.text, QStringLiteral("Delete the selected addresses?"));
         QVERIFY(waitUntil([&] { return g->Rows() == 2; }));
         QCOMPARE(g->TextMatrix(1, 0), QStringLiteral("Ann"));
     }

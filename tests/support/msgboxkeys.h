@@ -1,7 +1,8 @@
 #pragma once
 
 // Answers the next real message box with a key press, as a user would: the
-// key goes to the widget that has the box's focus (its default button).
+// key goes to the widget that has the box's focus (its default button), or,
+// under the X harness, through the X server to the box once it is active.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include "support/xsession.h"
 
 namespace qm::test {
 
@@ -45,6 +48,29 @@ inline void pressOnNextMessageBox(Qt::Key key, MessageBoxSeen *seen, int timeout
             seen->defaultButton = b->text().remove(u'&');
         QWidget *target = box->focusWidget() ? box->focusWidget() : box.data();
         QTest::keyClick(target, key);
+    });
+    timer->start();
+}
+
+// Under the X harness: presses key through the X server on the next message
+// box once that box has the X focus; *seen gets its text. The box may open
+// inside the caller's own key press or click, so the answer comes from the
+// event loop the box runs.
+inline void xPressOnNextMessageBox(int key, MessageBoxSeen *seen)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, key, seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isActiveWindow())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        seen->shown = true;
+        seen->text = box->text();
+        if (QPushButton *b = box->defaultButton())
+            seen->defaultButton = b->text().remove(u'&');
+        xKey(key);
     });
     timer->start();
 }

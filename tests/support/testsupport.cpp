@@ -2,6 +2,7 @@
 #include "support/testsupport.h"
 #include "support/waitbounds.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -22,6 +23,11 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 void writeFileOrFail(const QString &path, const QByteArray &bytes)
 {
     QVERIFY2(writeFile(path, bytes), qPrintable(path));
+}
+
+bool makeUnwritable(const QString &path)
+{
+    return QFile::remove(path) && QDir().mkpath(path) && writeFile(path + QStringLiteral("/keep"), "x");
 }
 
 QString lf(QString s)

@@ -14,6 +14,10 @@ QByteArray readFile(const QString &path, const QByteArray &ifUnreadable = QByteA
 bool writeFile(const QString &path, const QByteArray &bytes);
 // The same, recording a test failure (and going on) when the write fails.
 void writeFileOrFail(const QString &path, const QByteArray &bytes);
+// Makes the file at path one that no write can replace, whoever runs the test
+// (root included, for whom permission bits stop nothing): the path becomes a
+// folder holding a file, which neither a write nor a rename can take over.
+bool makeUnwritable(const QString &path);
 
 // Line ends as a page keeps them: a textarea turns CR LF into LF.
 QString lf(QString s);
