@@ -15,7 +15,7 @@
 #include "platform/timer.h"
 #include "platform/webbrowser.h"
 
-#include <QApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QProcess>
@@ -66,6 +66,36 @@ bool formShown(WebBrowser *b, const QString &service)
         return false;
     }
 }
+
+// Cancels a compose fill whose wait panel has stayed up for long, so that a
+// fill that waits for ever (deep inside the event loop a test waits in)
+// fails the test instead of hanging it.
+class StuckWaitGuard
+{
+public:
+    explicit StuckWaitGuard(MainForm *m)
+    {
+        m_poll.setInterval(100);
+        QObject::connect(&m_poll, &QTimer::timeout, [this, m] {
+            if (!m->PictureWait->isVisible()) {
+                m_since.invalidate();
+                return;
+            }
+            if (!m_since.isValid())
+                m_since.start();
+            else if (m_since.elapsed() > 8000) {
+                fired = true;
+                m->CommandCancelWait_Click();
+            }
+        });
+        m_poll.start();
+    }
+    bool fired = false;
+
+private:
+    QTimer m_poll;
+    QElapsedTimer m_since;
+};
 
 } // namespace
 
@@ -201,6 +231,7 @@ void TestComposeFlowX11::mailtoDuringMergePass_data()
 void TestComposeFlowX11::mailtoDuringMergePass()
 {
     QFETCH(QString, service);
+    const StuckWaitGuard guard(m);
     // Each message takes the service a while, so that ticks fall into the pass.
     const QString next = sentPage(service);
     FixtureServer::instance().route(sendPath(service), [next](const FixtureRequest &) {
@@ -249,6 +280,7 @@ void TestComposeFlowX11::mailtoDuringMergePass()
 
     QVERIFY(xClick(d->CommandStart));
     QVERIFY(waitUntil([&] { return d->CommandStart->isEnabled() && !m->doing_merge; }, 30000));
+    QVERIFY2(!guard.fired, "a fill waited inside the pass");
     launch.stop();
     watch.stop();
     QVERIFY(handedOver);
@@ -299,11 +331,13 @@ void TestComposeFlowX11::secondHandOverAfterSendFromComposeTab()
     QCOMPARE(postedTo(service), QStringList{"first@w.test"});
     QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
 
+    const StuckWaitGuard guard(m);
     handOver(QStringLiteral("mailto:second@w.test?subject=Two"));
     QVERIFY(waitUntil([&] {
-        return formShown(m->WebBrowser3, service)
-               && composeField(m->WebBrowser3, service, &ComposeFormNames::to) == u"second@w.test";
+        return guard.fired || (formShown(m->WebBrowser3, service)
+                               && composeField(m->WebBrowser3, service, &ComposeFormNames::to) == u"second@w.test");
     }, 10000));
+    QVERIFY2(!guard.fired, "the fill waited for a compose form that never came");
     QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::subject), QString("Two"));
     QCOMPARE(m->WebBrowser3->LocationURL(), composeOf(service));
     QVERIFY(waitUntil([&] {
