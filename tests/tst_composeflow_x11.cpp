@@ -30,24 +30,12 @@ using namespace qm::test;
 
 namespace {
 
-QString sendPath(const QString &service)
-{
-    return service == u"yahoo" ? QStringLiteral("mail.yahoo.test/ym/Send")
-                               : QStringLiteral("www.hotmail.test/cgi-bin/sendmsg");
-}
-
-QString sentPage(const QString &service)
-{
-    return service == u"yahoo" ? QStringLiteral("http://mail.yahoo.test/ym/ShowFolder?box=Inbox&sent=1")
-                               : QStringLiteral("http://www.hotmail.test/cgi-bin/HoTMail?sent=1");
-}
-
 // The To fields of the messages the service has been sent, in order.
 QStringList postedTo(const QString &service)
 {
     const QByteArray key = QByteArray(ComposeFormFields(service).to.data()) + '=';
     QStringList out;
-    for (const FixtureRequest &r : FixtureServer::instance().requests("POST", sendPath(service))) {
+    for (const FixtureRequest &r : FixtureServer::instance().requests("POST", sendPathOf(service))) {
         for (const QByteArray &part : r.body.split('&')) {
             if (part.startsWith(key))
                 out << QString::fromLatin1(QByteArray::fromPercentEncoding(part.mid(key.size())));
@@ -212,7 +200,7 @@ bool TestComposeFlowX11::sendByHand(const QString &service)
         qWarning("the subject field took no Enter");
         return false;
     }
-    if (!waitUntil([&] { return m->WebBrowser3->LocationURL() == sentPage(service) && !m->WebBrowser3->Busy(); })) {
+    if (!waitUntil([&] { return m->WebBrowser3->LocationURL() == sentPageOf(service) && !m->WebBrowser3->Busy(); })) {
         qWarning("the compose browser shows %s", qPrintable(m->WebBrowser3->LocationURL()));
         return false;
     }
@@ -233,8 +221,8 @@ void TestComposeFlowX11::mailtoDuringMergePass()
     QFETCH(QString, service);
     const StuckWaitGuard guard(m);
     // Each message takes the service a while, so that ticks fall into the pass.
-    const QString next = sentPage(service);
-    FixtureServer::instance().route(sendPath(service), [next](const FixtureRequest &) {
+    const QString next = sentPageOf(service);
+    FixtureServer::instance().route(sendPathOf(service), [next](const FixtureRequest &) {
         FixtureResponse r = FixtureResponse::redirect(next);
         r.delayMs = 900;
         return r;

@@ -60,17 +60,11 @@ QHash<QString, QString> formFields(const QByteArray &body)
     return fields;
 }
 
-QString sendPath(const QString &service)
-{
-    return service == u"yahoo" ? QStringLiteral("mail.yahoo.test/ym/Send")
-                               : QStringLiteral("www.hotmail.test/cgi-bin/sendmsg");
-}
-
 QList<Sent> sentMessages(const QString &service)
 {
     const ComposeFormNames &n = ComposeFormFields(service);
     QList<Sent> out;
-    for (const FixtureRequest &r : FixtureServer::instance().requests("POST", sendPath(service))) {
+    for (const FixtureRequest &r : FixtureServer::instance().requests("POST", sendPathOf(service))) {
         const auto f = formFields(r.body);
         out.append({f.value(n.to), f.value(n.cc), f.value(n.bcc), f.value(n.subject), f.value(n.body), r.query});
     }
@@ -79,7 +73,7 @@ QList<Sent> sentMessages(const QString &service)
 
 int postCount(const QString &service)
 {
-    return int(FixtureServer::instance().requests("POST", sendPath(service)).size());
+    return int(FixtureServer::instance().requests("POST", sendPathOf(service)).size());
 }
 
 // Serves the service's compose page with html added behind its form.
@@ -527,7 +521,7 @@ void TestMergeWeb::errorPageLoggedAsFailed()
                                              : QStringLiteral("http://www.hotmail.test/cgi-bin/HoTMail?sent=1");
     // The second message is refused.
     auto count = std::make_shared<QAtomicInt>(0);
-    FixtureServer::instance().route(sendPath(service), [count, answer, next](const FixtureRequest &) {
+    FixtureServer::instance().route(sendPathOf(service), [count, answer, next](const FixtureRequest &) {
         if (count->fetchAndAddOrdered(1) != 1)
             return FixtureResponse::redirect(next);
         return answer == u"closed" ? FixtureResponse::closed() : FixtureResponse::error(answer.toInt());
