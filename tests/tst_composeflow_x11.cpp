@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTimer>
 
@@ -103,6 +104,12 @@ private slots:
     void secondHandOverAfterSendFromComposeTab();
     void insertAfterFillOnSelectedComposeTab();
     void cancelledMailtoWaitLeavesNothingPending();
+    void replaysOnlyIntoComposeForm_data();
+    void replaysOnlyIntoComposeForm();
+    void noFillEntersMergePass_data();
+    void noFillEntersMergePass();
+    void pickupLeavesHandOverWhileComposeIsBusy_data();
+    void pickupLeavesHandOverWhileComposeIsBusy();
 
 private:
     // The launcher hands link over, as the shell starts it.
@@ -415,6 +422,140 @@ void TestComposeFlowX11::cancelledMailtoWaitLeavesNothingPending()
     QVERIFY(waitUntil([&] { return formShown(m->WebBrowser3, service); }));
     QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::to), QString());
     QVERIFY(msgbox_seam::shownTexts().isEmpty());
+}
+
+void TestComposeFlowX11::replaysOnlyIntoComposeForm_data()
+{
+    QTest::addColumn<QString>("waiting"); // "insertion" or "mailto"
+    QTest::addColumn<bool>("composePage");
+    QTest::addColumn<bool>("merging");
+    QTest::addColumn<bool>("replayed");
+    for (const char *waiting : {"insertion", "mailto"}) {
+        QTest::addRow("%s, the page that follows a sent message", waiting) << waiting << false << false << false;
+        QTest::addRow("%s, a compose page", waiting) << waiting << true << false << true;
+        QTest::addRow("%s, a compose page while a merge pass runs", waiting) << waiting << true << true << false;
+    }
+}
+
+// The compose browser's finished document replays a waiting insertion or a
+// waiting mailto fill only into a compose form no merge pass works on; until
+// then it keeps waiting.
+void TestComposeFlowX11::replaysOnlyIntoComposeForm()
+{
+    QFETCH(QString, waiting);
+    QFETCH(bool, composePage);
+    QFETCH(bool, merging);
+    QFETCH(bool, replayed);
+    const QString service = QStringLiteral("yahoo");
+    const bool insertion = waiting == u"insertion";
+    if (m->TabStrip2->SelectedIndex() != 1)
+        m->TabStrip2->selectTab(1);
+    QVERIFY(navigateAndWait(m->WebBrowser1, inboxOf(service)));
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    m->TabStrip2->selectTab(2);
+    QVERIFY(navigateAndWait(m->WebBrowser3, composePage ? composeOf(service) : sentPageOf(service)));
+    m->MSFlexGrid1->setRow(1);
+    m->MSFlexGrid1->setRowSel(1);
+    m->to_retry = insertion;
+    m->to_retry_which = 1;
+    m->mailto_text = QStringLiteral("late@w.test?subject=Late");
+    m->mailto_retry = !insertion;
+    m->doing_merge = merging;
+    m->WebBrowser3_DocumentComplete(m->WebBrowser3->LocationURL());
+    const bool stillWaits = insertion ? m->to_retry : m->mailto_retry;
+    m->to_retry = m->mailto_retry = m->doing_merge = false;
+    QCOMPARE(stillWaits, !replayed);
+    QVERIFY(msgbox_seam::shownTexts().isEmpty());
+    if (!composePage)
+        return;
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::cc),
+             replayed && insertion ? QString("ann@x.test") : QString());
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::to),
+             replayed && !insertion ? QString("late@w.test") : QString());
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::subject),
+             replayed && !insertion ? QString("Late") : QString());
+}
+
+void TestComposeFlowX11::noFillEntersMergePass_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("mailto link") << 5;
+    QTest::newRow("template inserted") << 10;
+}
+
+// While a merge pass runs, no compose fill writes into its form.
+void TestComposeFlowX11::noFillEntersMergePass()
+{
+    QFETCH(int, mode);
+    const QString service = QStringLiteral("hotmail");
+    QVERIFY(composeTabClicked(service));
+    setComposeField(m->WebBrowser3, service, &ComposeFormNames::subject, QStringLiteral("Hi <<First>>"));
+    m->mailto_text = QStringLiteral("late@w.test?subject=Late");
+    m->template_subj = QStringLiteral("Template subject");
+    m->template_body = QStringLiteral("Template body");
+    m->doing_merge = true;
+    m->ReplyOrForward(mode);
+    m->doing_merge = false;
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::subject), QString("Hi <<First>>"));
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::to), QString());
+    QCOMPARE(m->fills_running, 0);
+    // Once the pass has ended the same fill goes in.
+    m->ReplyOrForward(mode);
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::subject),
+             mode == 5 ? QString("Late") : QString("Template subject"));
+}
+
+void TestComposeFlowX11::pickupLeavesHandOverWhileComposeIsBusy_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("a merge pass runs") << "merge";
+    QTest::newRow("a fill waits") << "fill";
+    QTest::newRow("a mailto fill waits for its page") << "retry";
+    QTest::newRow("the compose tab loads a page without the form") << "loading";
+}
+
+// The hand-over stays in the settings file, untouched, while the compose
+// form is not free for it; the first tick after takes it.
+void TestComposeFlowX11::pickupLeavesHandOverWhileComposeIsBusy()
+{
+    QFETCH(QString, state);
+    const QString service = QStringLiteral("yahoo");
+    QVERIFY(composeTabClicked(service));
+    m->Timer2->setEnabled(false);
+    const auto restart = qScopeGuard([this] { m->Timer2->setEnabled(true); });
+    if (state == u"loading")
+        FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/fixture/later"), [](const FixtureRequest &) {
+            FixtureResponse r = FixtureResponse::html("<html><body>later</body></html>");
+            r.delayMs = 1500;
+            return r;
+        });
+    handOver(QStringLiteral("mailto:kept@w.test?subject=Kept"));
+    m_fixture->form()->SetIni(QStringLiteral("Settings"), QStringLiteral("bug"), QStringLiteral("0"));
+    if (state == u"merge")
+        m->doing_merge = true;
+    else if (state == u"fill")
+        ++m->fills_running;
+    else if (state == u"retry")
+        m->mailto_retry = true;
+    else
+        m->WebBrowser3->Navigate(QStringLiteral("http://mail.yahoo.test/fixture/later"));
+    m->ProcessPendingMailto();
+    const QString keptKey = mailtoKey();
+    const QString bug = m_fixture->iniValue(QStringLiteral("Settings"), QStringLiteral("bug"));
+    m->doing_merge = m->mailto_retry = false;
+    if (state == u"fill")
+        --m->fills_running;
+    QCOMPARE(keptKey, QString("kept@w.test?subject=Kept"));
+    QCOMPARE(bug, QString("0"));
+
+    // Free again: the pickup takes it (the loading page has come, without a
+    // form, so a compose page is loaded for the fill).
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    m->ProcessPendingMailto();
+    QVERIFY(mailtoKey().isEmpty());
+    QCOMPARE(m_fixture->iniValue(QStringLiteral("Settings"), QStringLiteral("bug")), QString("8888"));
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::to), QString("kept@w.test"));
+    QCOMPARE(m->WebBrowser3->LocationURL(), composeOf(service));
 }
 
 QM_X11_WEB_TEST_MAIN(TestComposeFlowX11)
