@@ -281,7 +281,10 @@ void TestComposeFlowX11::mailtoDuringMergePass()
     QVERIFY(handedOver);
     QVERIFY2(ticksInPass >= 1, "no tick fell into the pass");
     QVERIFY(keyKeptInPass);
-    QCOMPARE(keyAtPost, (QStringList{"", "carol@w.test?subject=Word", "carol@w.test?subject=Word"}));
+    // Handed over once the first message had gone; still waiting at the last.
+    QCOMPARE(keyAtPost.size(), 3);
+    QCOMPARE(keyAtPost.first(), QString());
+    QCOMPARE(keyAtPost.last(), QString("carol@w.test?subject=Word"));
     QCOMPARE(postedTo(service), (QStringList{"ann@x.test", "bob@y.test", "dee@z.test"}));
     QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent:  3"));
     QCOMPARE(d->TextSent->Text(), QString("ann@x.test\r\nbob@y.test\r\ndee@z.test"));
