@@ -72,7 +72,7 @@ public:
             }
             if (!m_since.isValid())
                 m_since.start();
-            else if (m_since.elapsed() > 8000) {
+            else if (m_since.elapsed() > generousBound(8000)) {
                 fired = true;
                 m->CommandCancelWait_Click();
             }
