@@ -57,10 +57,10 @@ struct DialogMerge::Pass {
     QString composeAddress;
     QString formName;
     const ComposeFormNames *names = nullptr;
-    int sent = 0;
 };
 
 QPointer<DialogMerge> DialogMerge::s_open;
+QPointer<DialogMerge> DialogMerge::s_closing;
 
 const QString &DialogMerge::failureText()
 {
@@ -178,8 +178,15 @@ void DialogMerge::showDialog(MainForm *form)
 
 void DialogMerge::unload()
 {
-    if (DialogMerge *dialog = s_open.data())
+    if (DialogMerge *dialog = s_open.data()) {
+        dialog->m_unloading = true;
         dialog->close();
+    }
+    // A window the user closed ends its undo pass as well.
+    if (DialogMerge *dialog = s_closing.data()) {
+        dialog->m_unloading = true;
+        dialog->m_closing = true;
+    }
 }
 
 void DialogMerge::Form_Load()
@@ -195,14 +202,24 @@ void DialogMerge::closeEvent(QCloseEvent *event)
 {
     // Closed is gone. A pass that waits sees m_closing and ends; the window
     // goes once no pass is on the stack any more.
+    event->accept();
+    if (m_closing)
+        return;
     if (s_open == this)
         s_open.clear();
+    hide();
+    // Closed by the user while a pass runs: it stops as Stop stops it, so the
+    // compose page comes back with the subject and body the pass started from.
+    if (m_passDepth > 0 && !undo_mode && !m_unloading && !m_closeUndo && m_form) {
+        m_closeUndo = true;
+        s_closing = this;
+        CommandStop_Click();
+        s_closing.clear();
+    }
     m_closing = true;
     clearDoingMerge();
-    hide();
     if (m_passDepth == 0)
         deleteLater();
-    event->accept();
 }
 
 void DialogMerge::keyPressEvent(QKeyEvent *event)
@@ -279,13 +296,18 @@ void DialogMerge::CommandStart_Click()
             form->TabStrip2->selectTab(2);
         if (!passGoesOn(pass, false))
             return;
+        if (pass.undo && !bringComposePageBack(pass))
+            return;
         pass.composeAddress = pass.browser->LocationURL();                           // 3
+        if (!pass.undo)
+            m_composeAddress = pass.composeAddress;
         if (normal) {                                                                // 4
             setButtons(false, false, false, true);
             stop_requested = false;
             TextSent->setText(QString());
+            m_sentCount = 0;                                                         // 5
+            m_submittedTo.clear();
         }
-        pass.sent = 0;                                                               // 5
 
         const FlexGrid *grid = form->MSFlexGrid1;                                    // 6
         const MergeRowRange range =
@@ -326,8 +348,9 @@ void DialogMerge::CommandStart_Click()
             CommandStop_Click();
     } catch (const std::exception &) {
         // After the window or the main window went, or once Stop took over,
-        // the pass ends without a word.
-        if (!passGoesOn(pass, false))
+        // the pass ends without a word; so does the undo pass of a window
+        // the user has closed.
+        if (!passGoesOn(pass, false) || m_closeUndo)
             return;
         clearDoingMerge();
         MsgBox(this, failureText(), MsgButtons::OK, MsgIcon::None, form->APP_NAME);
@@ -380,6 +403,8 @@ bool DialogMerge::runRow(Pass &pass, int row)
     // No message goes out once Stop was pressed or the window closed.
     if (!passGoesOn(pass, true))
         return false;
+    m_submittedTo = address;
+    m_submittedFrom = pass.composeAddress;
     submitAndWaitForPost(pass, composeForm);
 
     DoEvents();                                                                     // 8
@@ -399,17 +424,8 @@ bool DialogMerge::runRow(Pass &pass, int row)
     if (m_closing || !m_form || !pass.browser)
         return false;
     // After Stop the message that went out before it is still logged, once
-    // its outcome is known.
-    const bool settled = !browser->Busy() && (browser->LocationURL() != composeAddress || browser->LoadFailed());
-    if (settled) {
-        const bool failed = browser->LoadFailed();
-        if (!failed) {                                                              // 10
-            ++pass.sent;
-            LabelNumSent->setText(SentCountText(pass.sent));
-        }
-        showLog();                                                                  // 11
-        TextSent->setText(AppendLogLine(TextSent->Text(), failed ? FailedLogLine(address) : address));
-    }
+    // its outcome is known (by Stop's undo pass when it was not yet).
+    logSubmitted(browser);                                                          // 10, 11
     if (!goesOn)
         return false;
 
@@ -444,6 +460,40 @@ void DialogMerge::submitAndWaitForPost(Pass &pass, const HtmlElement &composeFor
         wake.start(kWakeMs);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
+}
+
+void DialogMerge::logSubmitted(WebBrowser *browser)
+{
+    if (m_submittedTo.isEmpty() || browser->Busy())
+        return;
+    const bool failed = browser->LoadFailed();
+    if (!failed && browser->LocationURL() == m_submittedFrom)
+        return;
+    if (!failed) {
+        ++m_sentCount;
+        LabelNumSent->setText(SentCountText(m_sentCount));
+    }
+    showLog();
+    TextSent->setText(AppendLogLine(TextSent->Text(), failed ? FailedLogLine(m_submittedTo) : m_submittedTo));
+    m_submittedTo.clear();
+}
+
+bool DialogMerge::bringComposePageBack(Pass &pass)
+{
+    WebBrowser *const browser = pass.browser;
+    if (!waitFor(pass, [browser] { return !browser->Busy() && !browser->NavigationPending(); }, false))
+        return false;
+    logSubmitted(browser);
+    const QString address = m_composeAddress;
+    if (address.isEmpty() || (browser->LocationURL() == address && !browser->LoadFailed()))
+        return true;
+    browser->Navigate(address);
+    return waitFor(pass,
+                   [browser, address] {
+                       return browser->LocationURL() == address && !browser->Busy()
+                              && !browser->NavigationPending();
+                   },
+                   false);
 }
 
 void DialogMerge::clearDoingMerge()

@@ -16,6 +16,7 @@ class HtmlElement;
 class MainForm;
 class OptionButton;
 class TextArea;
+class WebBrowser;
 
 // The mail-merge window: a modeless tool window that stays above the other
 // windows. A pass reads the subject and body standing in the compose page,
@@ -98,17 +99,31 @@ private:
     bool passGoesOn(const Pass &pass, bool stopEnds) const;
     // Submits the row's message and waits until the browser posts it.
     void submitAndWaitForPost(Pass &pass, const HtmlElement &composeForm);
+    // Counts and logs the message last submitted once the browser has
+    // settled on the page that follows it.
+    void logSubmitted(WebBrowser *browser);
+    // An undo pass: waits until a message on its way has arrived, then loads
+    // the compose page the subject and body were read from when the browser
+    // shows another page; false when the pass is to end at once.
+    bool bringComposePageBack(Pass &pass);
     // Clears doing_merge unless a submitted message has not been posted yet.
     void clearDoingMerge();
     void setButtons(bool test, bool undoTest, bool start, bool stop);
     void showLog();
 
     static QPointer<DialogMerge> s_open;
+    static QPointer<DialogMerge> s_closing; // closed by the user, its undo pass running
     QPointer<MainForm> m_form;
     int m_passDepth = 0;
     int m_passSerial = 0;   // raised by every pass; a pass started inside another ends the outer one
     bool m_closing = false;
     bool m_postPending = false;   // submitted, not yet seen by the before-navigate event
+    bool m_unloading = false;     // closed by the program: no undo pass
+    bool m_closeUndo = false;     // closed by the user mid-pass: its undo pass runs
+    QString m_composeAddress;     // where the subject and body were last read
+    QString m_submittedTo;        // the message submitted last, not logged yet
+    QString m_submittedFrom;      // the compose address it left
+    int m_sentCount = 0;
 };
 
 } // namespace qm

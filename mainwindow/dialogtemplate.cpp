@@ -364,9 +364,9 @@ bool DialogTemplate::askToSave()
     case MsgAnswer::Cancel:
         return false;
     case MsgAnswer::Yes:
-        // A refused save goes on (the changes are lost); a failed write keeps
-        // the dialog and its changes.
-        return Save() != SaveResult::WriteFailed;
+        // A save that is refused (no name, subject or body) or whose write
+        // fails keeps the dialog and its changes.
+        return Save() == SaveResult::Saved;
     default:
         return true;
     }

@@ -345,6 +345,12 @@ public:
     void WebBrowser3_NavigateComplete2(const QString &url);
     void WebBrowser3_DocumentComplete(const QString &url);
     bool replaying_mailto = false;
+    // Fills (ReplyOrForward) on the stack; a hand-over waits in the settings
+    // file while one of them runs.
+    int fills_running = 0;
+    // The compose browser holds the service's compose form, its last
+    // navigation committed.
+    bool ComposeFormShown();
     // ---- end area: mailto ----
 
     // ---- area: sentcopy ----

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFrame>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <exception>
@@ -50,6 +51,11 @@ bool ComposeFormReachable(WebBrowser *target, const ComposeFormNames &names)
 
 void MainForm::ReplyOrForward(int which)
 {
+    // A merge pass owns the compose form until it has ended.
+    if (doing_merge)
+        return;
+    ++fills_running;
+    const auto running = qScopeGuard([this] { --fills_running; });
     try {
         // 1. Entry.
         SetIni(QStringLiteral("Settings"), QStringLiteral("bug"), QStringLiteral("1"));
@@ -73,6 +79,9 @@ void MainForm::ReplyOrForward(int which)
                     TabStrip2->selectTab(2);
             }
         }
+        // Meant for the tab switch above; with no switch it would keep a
+        // later, unrelated one from loading a fresh compose page.
+        did_insert = false;
 
         // 3. Service, decided by the mail tab.
         quillweb = ServiceFromAddress(WebBrowser1->LocationURL());

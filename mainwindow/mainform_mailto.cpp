@@ -1,16 +1,39 @@
 #include "mainwindow/mainform.h"
 
+#include "automation/sitepages.h"
 #include "platform/controls.h"
 #include "platform/doevents.h"
+#include "platform/htmldom.h"
 #include "platform/profile.h"
 #include "platform/timer.h"
 #include "platform/webbrowser.h"
 
 namespace qm {
 
+bool MainForm::ComposeFormShown()
+{
+    if (WebBrowser3->NavigationPending())
+        return false;
+    try {
+        const ComposeFormNames &names = ComposeFormFields(ServiceFromAddress(WebBrowser1->LocationURL()));
+        WebBrowser3->Document().Forms(names.form).elements(names.to);
+        return true;
+    } catch (const DomError &) {
+        return false;
+    }
+}
+
 void MainForm::ProcessPendingMailto()
 {
-    if (mailto_retry)
+    // A merge pass or a fill that waits owns the compose form: the hand-over
+    // stays in the settings file until they have ended.
+    if (mailto_retry || doing_merge || fills_running > 0)
+        return;
+    // The compose tab shows a page without the form that is still loading
+    // (a message sent by hand on its way): the next tick looks again.
+    const bool composeShown = TabStrip2->SelectedIndex() == 2;
+    if (composeShown && !started_for_mailto && (WebBrowser3->Busy() || WebBrowser3->NavigationPending())
+        && !ComposeFormShown())
         return;
     const QString S = QStringLiteral("Settings");
     {
@@ -32,6 +55,13 @@ void MainForm::ProcessPendingMailto()
         TabStrip2->selectTab(2);
         return;
     }
+    // The compose tab stays selected, so no tab switch brings a compose page
+    // back after a message was sent from it: load one for the fill.
+    if (TabStrip2->SelectedIndex() == 2 && !WebBrowser3->Busy() && !WebBrowser3->NavigationPending()
+        && !ComposeFormShown()) {
+        if (const auto compose = ComposeAddress(WebBrowser1->LocationURL()))
+            WebBrowser3->Navigate(*compose);
+    }
     ReplyOrForward(5);
     SetIni(S, QStringLiteral("bug"), QStringLiteral("8888"));
 }
@@ -46,6 +76,11 @@ void MainForm::WebBrowser3_NavigateComplete2(const QString &)
 
 void MainForm::WebBrowser3_DocumentComplete(const QString &)
 {
+    // What waits for the compose page goes into a compose form only: never
+    // into a form a merge pass works on, never on the page that follows a
+    // sent message.
+    if ((!to_retry && !mailto_retry) || doing_merge || !ComposeFormShown())
+        return;
     if (to_retry) {
         // Cleared before the replay: an insertion that has to wait again (the
         // user moved to another tab) sets it anew and stays pending.

@@ -60,17 +60,11 @@ QHash<QString, QString> formFields(const QByteArray &body)
     return fields;
 }
 
-QString sendPath(const QString &service)
-{
-    return service == u"yahoo" ? QStringLiteral("mail.yahoo.test/ym/Send")
-                               : QStringLiteral("www.hotmail.test/cgi-bin/sendmsg");
-}
-
 QList<Sent> sentMessages(const QString &service)
 {
     const ComposeFormNames &n = ComposeFormFields(service);
     QList<Sent> out;
-    for (const FixtureRequest &r : FixtureServer::instance().requests("POST", sendPath(service))) {
+    for (const FixtureRequest &r : FixtureServer::instance().requests("POST", sendPathOf(service))) {
         const auto f = formFields(r.body);
         out.append({f.value(n.to), f.value(n.cc), f.value(n.bcc), f.value(n.subject), f.value(n.body), r.query});
     }
@@ -79,7 +73,7 @@ QList<Sent> sentMessages(const QString &service)
 
 int postCount(const QString &service)
 {
-    return int(FixtureServer::instance().requests("POST", sendPath(service)).size());
+    return int(FixtureServer::instance().requests("POST", sendPathOf(service)).size());
 }
 
 // Serves the service's compose page with html added behind its form.
@@ -458,19 +452,18 @@ void TestMergeWeb::stopSendsNothingMore()
     QVERIFY(waitUntilIdle(c));
 
     QCOMPARE(postCount(service), 1);
-    if (!onItsWay) {
-        QCOMPARE(d->TextSent->Text(), QString("ann@x.test"));
-        QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent:  1"));
-    }
+    // The message that went out before Stop is counted once the service has it.
+    QCOMPARE(d->TextSent->Text(), QString("ann@x.test"));
+    QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent:  1"));
     QCOMPARE(buttons(), QString("1010"));
     QVERIFY(d->stop_requested);
     QVERIFY(!m->doing_merge);
-    if (whileLoading) {
-        // Stop's undo pass found the compose form and restored it.
-        QVERIFY(msgbox_seam::shownTexts().isEmpty());
-        QCOMPARE(value(service, &ComposeFormNames::to), QString());
-        QCOMPARE(value(service, &ComposeFormNames::subject), kSubject);
-    }
+    // Stop's undo pass brought the compose page back and restored it.
+    QVERIFY(msgbox_seam::shownTexts().isEmpty());
+    QCOMPARE(c->LocationURL(), composeOf(service));
+    QCOMPARE(value(service, &ComposeFormNames::to), QString());
+    QCOMPARE(value(service, &ComposeFormNames::subject), kSubject);
+    QCOMPARE(value(service, &ComposeFormNames::body), kBody);
     // The merged message kept no copy; one sent by hand afterwards does.
     QCOMPARE(mergeFlagAtPost, QList<bool>{true});
     QCOMPARE(sentCopyFiles(sentDir()), QStringList());
@@ -528,7 +521,7 @@ void TestMergeWeb::errorPageLoggedAsFailed()
                                              : QStringLiteral("http://www.hotmail.test/cgi-bin/HoTMail?sent=1");
     // The second message is refused.
     auto count = std::make_shared<QAtomicInt>(0);
-    FixtureServer::instance().route(sendPath(service), [count, answer, next](const FixtureRequest &) {
+    FixtureServer::instance().route(sendPathOf(service), [count, answer, next](const FixtureRequest &) {
         if (count->fetchAndAddOrdered(1) != 1)
             return FixtureResponse::redirect(next);
         return answer == u"closed" ? FixtureResponse::closed() : FixtureResponse::error(answer.toInt());
@@ -573,6 +566,12 @@ void TestMergeWeb::closeMergeWindowDuringPass()
     QVERIFY(!m->doing_merge);
     QCOMPARE(postCount(service), 1);
     QVERIFY(msgbox_seam::shownTexts().isEmpty());
+    // Closing stopped the pass as Stop does: the compose page is back with
+    // the subject and body the pass started from.
+    QCOMPARE(m->WebBrowser3->LocationURL(), composeOf(service));
+    QCOMPARE(value(service, &ComposeFormNames::to), QString());
+    QCOMPARE(value(service, &ComposeFormNames::subject), kSubject);
+    QCOMPARE(value(service, &ComposeFormNames::body), kBody);
 
     // The merged message kept no copy; one sent by hand afterwards does.
     QCOMPARE(mergeFlagAtPost, QList<bool>{true});
@@ -744,6 +743,14 @@ void TestMergeWeb::userStopsOrClosesDuringPass()
     QCOMPARE(postCount("hotmail"), 1);
     QVERIFY(!m->doing_merge);
     QCOMPARE(DialogMerge::isOpen(), !close);
+    // Either way the compose page comes back with the start subject and body.
+    QVERIFY(msgbox_seam::shownTexts().isEmpty());
+    QCOMPARE(m->WebBrowser3->LocationURL(), composeOf("hotmail"));
+    QCOMPARE(value("hotmail", &ComposeFormNames::to), QString());
+    QCOMPARE(value("hotmail", &ComposeFormNames::subject), kSubject);
+    QCOMPARE(value("hotmail", &ComposeFormNames::body), kBody);
+    if (!close)
+        QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent:  1"));
     QCOMPARE(sentCopyFiles(sentDir()), QStringList());
     sendByHandKeepsOneCopy(QStringLiteral("hotmail"));
 }

@@ -67,6 +67,8 @@ private slots:
     void saveRefused_data();
     void saveRefused();
     void saveWriteFailure();
+    void yesWithRefusedSave_data();
+    void yesWithRefusedSave();
     void question_data();
     void question();
     void captureAndInsert_data();
@@ -375,6 +377,64 @@ void TestTemplatesWeb::saveWriteFailure()
     QCOMPARE(msgbox_seam::shownTexts(), QStringList({kFailed, kQuestion, kFailed, kQuestion}));
     QCOMPARE(entries(m->ComboTemplate), QStringList{"example.txt"});
     QCOMPARE(entries(m->ComboTemplate2), QStringList{"example.txt"});
+}
+
+void TestTemplatesWeb::yesWithRefusedSave_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("refusal");
+    for (const char *command : {"close", "new", "insert"}) {
+        QTest::addRow("%s, no name", command) << command << "" << "Meeting" << "Line one" << kNoName;
+        QTest::addRow("%s, blank name", command) << command << "  " << "Meeting" << "Line one" << kNoName;
+        QTest::addRow("%s, no subject", command) << command << "Letter" << "" << "Line one" << kNoSubject;
+        QTest::addRow("%s, no body", command) << command << "Letter" << "Meeting" << " " << kNoBody;
+    }
+    QTest::newRow("close, bad name") << "close" << "a/b" << "Meeting" << "Line one" << kBadName;
+}
+
+// Yes to the question runs Save; a save it refuses keeps the dialog open with
+// the changes, so the user can mend what the message names.
+void TestTemplatesWeb::yesWithRefusedSave()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(QString, subject);
+    QFETCH(QString, body);
+    QFETCH(QString, refusal);
+    if (command == u"insert")
+        prepareCompose(QStringLiteral("yahoo"));
+    bool stillOpen = false;
+    inDialog([&](DialogTemplate *d) {
+        d->Command1->click(); // New: nothing changed yet, nothing asked
+        d->Combo1->setText(name);
+        d->Text1->setText(subject);
+        d->Text2->setText(body);
+        msgbox_seam::setNextAnswers({MsgAnswer::Yes, MsgAnswer::OK});
+        QPushButton *button = command == u"close" ? d->CancelButton
+            : command == u"new"                   ? d->Command1
+                                                  : d->Command4;
+        button->click();
+        stillOpen = d->isVisible();
+        QCOMPARE(d->Combo1->Text(), name);
+        QCOMPARE(d->Text1->Text(), subject);
+        QCOMPARE(d->Text2->Text(), body);
+        QVERIFY(d->template_edited);
+        // Mended and saved, Close goes on without a further question.
+        d->Combo1->setText(QStringLiteral("Mended"));
+        d->Text1->setText(QStringLiteral("Meeting"));
+        d->Text2->setText(QStringLiteral("Line one"));
+        msgbox_seam::setNextAnswers({MsgAnswer::Yes});
+        d->CancelButton->click();
+        QVERIFY(!d->isVisible());
+    });
+    QVERIFY(stillOpen);
+    QCOMPARE(msgbox_seam::shownTexts(), (QStringList{kQuestion, refusal, kQuestion}));
+    QCOMPARE(readFile(templates() + "Mended.txt", "<unreadable>"), QByteArray("Meeting\r\nLine one"));
+    if (command == u"insert")
+        QCOMPARE(field(&ComposeFormNames::subject), subject);
 }
 
 void TestTemplatesWeb::question_data()

@@ -63,6 +63,7 @@ private slots:
 
     void typeAndSaveFromCtrlJ();
     void questionAnsweredInItsBox();
+    void yesWithoutNameKeepsDialog();
     void useTemplateButton();
 
 private:
@@ -193,6 +194,57 @@ void TestTemplatesX11::questionAnsweredInItsBox()
     QVERIFY(stayedAfterCancel);
     QTRY_VERIFY(!DialogTemplate::instance());
     QVERIFY(readFile(templates() + "example.txt", "<unreadable>").startsWith("Hello from Quillmate!\r\n"));
+}
+
+// Ctrl+J, New, typing, Close, Enter for Yes, then OK on the refusal: the
+// dialog stays with what was typed.
+void TestTemplatesX11::yesWithoutNameKeepsDialog()
+{
+    bool ran = false;
+    bool openAfterRefusal = false;
+    QString refusal;
+    whenModal<DialogTemplate>(this, [&](DialogTemplate *d) {
+        ran = true;
+        QVERIFY(xActivate(d));
+        QVERIFY(xClick(d->Command1)); // New
+        QVERIFY(xClick(d->Text1));
+        QVERIFY(xType(QStringLiteral("Party")));
+        QVERIFY(xClick(d->Text2));
+        QVERIFY(xType(QStringLiteral("Bring cake")));
+
+        whenModal<QMessageBox>(this, [&](QMessageBox *question) {
+            QCOMPARE(question->text(), "Do you want to save your changes to this email template?");
+            whenModal<QMessageBox>(this, [&](QMessageBox *box) {
+                refusal = box->text();
+                QVERIFY(xActivate(box));
+                QVERIFY(xKey(Qt::Key_Return)); // OK
+            });
+            QVERIFY(xActivate(question));
+            QVERIFY(xKey(Qt::Key_Return)); // Yes, the default answer
+        });
+        QVERIFY(xClick(d->CancelButton));
+        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == d);
+        openAfterRefusal = d->isVisible();
+        QCOMPARE(d->Text1->Text(), "Party");
+        QCOMPARE(d->Text2->Text(), "Bring cake");
+        QVERIFY(d->template_edited);
+
+        // A name typed now, Close and Yes save the template.
+        QVERIFY(xClick(d->Combo1->lineEdit()));
+        QVERIFY(xType(QStringLiteral("Party")));
+        whenModal<QMessageBox>(this, [](QMessageBox *question) {
+            QVERIFY(xActivate(question));
+            QVERIFY(xKey(Qt::Key_Return));
+        });
+        QVERIFY(xClick(d->CancelButton));
+        QTRY_VERIFY(!d->isVisible());
+    });
+    QVERIFY(xKey(Qt::Key_J, Qt::ControlModifier));
+    QTRY_VERIFY(ran);
+    QCOMPARE(refusal, "You must give the email template a name.");
+    QVERIFY(openAfterRefusal);
+    QTRY_VERIFY(!DialogTemplate::instance());
+    QCOMPARE(readFile(templates() + "Party.txt", "<unreadable>"), QByteArray("Party\r\nBring cake"));
 }
 
 void TestTemplatesX11::useTemplateButton()

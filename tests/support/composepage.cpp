@@ -20,6 +20,18 @@ QString composeOf(const QString &service)
     return service == u"yahoo" ? kYahooCompose : kHotmailCompose;
 }
 
+QString sendPathOf(const QString &service)
+{
+    return service == u"yahoo" ? QStringLiteral("mail.yahoo.test/ym/Send")
+                               : QStringLiteral("www.hotmail.test/cgi-bin/sendmsg");
+}
+
+QString sentPageOf(const QString &service)
+{
+    return service == u"yahoo" ? QStringLiteral("http://mail.yahoo.test/ym/ShowFolder?box=Inbox&sent=1")
+                               : QStringLiteral("http://www.hotmail.test/cgi-bin/HoTMail?sent=1");
+}
+
 QString composeField(WebBrowser *b, const QString &service, QLatin1String ComposeFormNames::*name)
 {
     const ComposeFormNames &n = ComposeFormFields(service);

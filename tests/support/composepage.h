@@ -19,6 +19,10 @@ namespace qm::test {
 // The fixture inbox and compose page of service ("yahoo" or "hotmail").
 QString inboxOf(const QString &service);
 QString composeOf(const QString &service);
+// The route ("host/path") the service's compose form posts to, and the page
+// it redirects to once it has taken a message.
+QString sendPathOf(const QString &service);
+QString sentPageOf(const QString &service);
 
 // A field of the service's compose form in b, with line ends as the page
 // keeps them (a textarea turns CR LF into LF).
