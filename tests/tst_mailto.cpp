@@ -263,6 +263,7 @@ private slots:
     void endToEndMainProgramRunning_data();
     void endToEndMainProgramRunning();
     void endToEndLauncherStartsMainProgram();
+    void twoLaunchersAtColdStartStartOneMainProgram();
 };
 
 void TestMailto::emptyKeyWritesNothing()
@@ -502,6 +503,58 @@ void TestMailto::endToEndLauncherStartsMainProgram()
     QTRY_VERIFY_WITH_TIMEOUT(lastReportIs(QStringLiteral("eve@example.test"), QStringLiteral("New")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(windowMaximised(x.display), 3000);
     QCOMPARE(mainProgramsIn(setup.files.progDir()).size(), 1);
+}
+
+// Two links clicked half a second apart with no main program running: the
+// second launcher finds the first one's program starting and only hands its
+// link over; the one window fills the later link, once.
+void TestMailto::twoLaunchersAtColdStartStartOneMainProgram()
+{
+    XSession x;
+    if (!x.start())
+        QSKIP("no Xvfb/openbox here");
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
+                                    FixtureResponse::html(kReportingCompose));
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
+    MainProgramSetup setup(x.display);
+    QVERIFY(mainProgramsIn(setup.files.progDir()).isEmpty());
+
+    QProcessEnvironment env = setup.env;
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // With its splash screen the program shows no main window for 1.5 s.
+    env.remove(QStringLiteral("QM_NO_SPLASH"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    QProcess second;
+    second.setProcessEnvironment(env);
+    first.start(binDir() + QStringLiteral("/quillstart"), {QStringLiteral("mailto:c1@example.test?subject=One")});
+    QVERIFY(first.waitForStarted(5000));
+    QElapsedTimer since;
+    since.start();
+    QVERIFY(first.waitForFinished(10000));
+    QTest::qWait(int(qMax<qint64>(0, 500 - since.elapsed())));
+    second.start(binDir() + QStringLiteral("/quillstart"),
+                 {QStringLiteral("mailto:c2@example.test?subject=Two%26more")});
+    QVERIFY(second.waitForFinished(10000));
+
+    int most = 0;
+    const auto filled = [&] {
+        most = qMax(most, int(mainProgramsIn(setup.files.progDir()).size()));
+        return lastReportIs(QStringLiteral("c2@example.test"), QStringLiteral("Two&more"));
+    };
+    QVERIFY(qm::test::waitUntil(filled, 30000));
+    // Some more reports: the form keeps the later link, nothing fills it again.
+    const qsizetype reportsAtFill = FixtureServer::instance().requests("GET", QStringLiteral("/report")).size();
+    QVERIFY(qm::test::waitUntil([&] {
+        most = qMax(most, int(mainProgramsIn(setup.files.progDir()).size()));
+        return FixtureServer::instance().requests("GET", QStringLiteral("/report")).size() >= reportsAtFill + 10;
+    }, 10000));
+    QVERIFY(lastReportIs(QStringLiteral("c2@example.test"), QStringLiteral("Two&more")));
+    QCOMPARE(most, 1);
+    QCOMPARE(mainProgramsIn(setup.files.progDir()).size(), 1);
+    for (const FixtureRequest &r : FixtureServer::instance().requests("GET", QStringLiteral("/report")))
+        QVERIFY(r.queryItem(QStringLiteral("to")) != QStringLiteral("c1@example.test"));
+    QCOMPARE(valueOf(setup.files, "mailto"), QString(""));
 }
 
 QM_WEB_TEST_MAIN(TestMailto)
