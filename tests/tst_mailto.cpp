@@ -255,6 +255,8 @@ private slots:
     void emptyKeyWritesNothing();
     void tickFillsComposeFromRunningLauncher();
     void laterHandOverWins();
+    void launcherLinkIsFilledDecoded_data();
+    void launcherLinkIsFilledDecoded();
     void startedForMailtoWaitsForComposePage();
     void insertionReplayRunsBeforeMailtoFill();
     void replayedInsertionThatDefersStaysPending();
@@ -307,6 +309,46 @@ void TestMailto::laterHandOverWins()
     // The next tick finds nothing.
     m->Timer2_Timer();
     QCOMPARE(composeField(m, "To"), QStringLiteral("second@example.test"));
+}
+
+void TestMailto::launcherLinkIsFilledDecoded_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QStringList>("fields"); // To, Cc, Bcc, Subj, Body
+    QTest::newRow("raw letters") << QString::fromUtf8("mailto:山田@example.test?subject=日本 Grüße&cc=zoë@example.test")
+                                 << QStringList{QString::fromUtf8("山田@example.test"),
+                                                QString::fromUtf8("zoë@example.test"), "",
+                                                QString::fromUtf8("日本 Grüße"), ""};
+    QTest::newRow("escaped link") << QStringLiteral("mailto:joe@example.com?cc=bob@example.com&bcc=eve@example.com"
+                                                    "&subject=Hello%20World&body=send%20current-issue%0D%0Asend%20index")
+                                  << QStringList{"joe@example.com", "bob@example.com", "eve@example.com",
+                                                 "Hello World", "send current-issue\r\nsend index"};
+    QTest::newRow("old code-page link") << QStringLiteral("mailto:zo%EB@example.test?subject=Gr%FC%DFe")
+                                        << QStringList{QString::fromUtf8("zoë@example.test"), "", "",
+                                                       QString::fromUtf8("Grüße"), ""};
+}
+
+// The launcher's hand-over reaches the compose form whole and decoded.
+void TestMailto::launcherLinkIsFilledDecoded()
+{
+    QFETCH(QString, link);
+    QFETCH(QStringList, fields);
+    MainFormFixture f;
+    qm::MainForm *m = startOnComposePage(f, false);
+    QVERIFY(m);
+    runLauncher({link}, launcherEnvWithoutDisplay());
+    // Nothing but ASCII reaches the settings file.
+    QFile file(f.iniPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray ini = file.readAll();
+    for (const char c : ini)
+        QVERIFY2(uchar(c) < 0x80, ini.constData());
+    m->Timer2_Timer();
+    QCOMPARE(composeField(m, "To"), fields[0]);
+    QCOMPARE(composeField(m, "Cc"), fields[1]);
+    QCOMPARE(composeField(m, "Bcc"), fields[2]);
+    QCOMPARE(composeField(m, "Subj"), fields[3]);
+    QCOMPARE(composeField(m, "Body"), fields[4]);
 }
 
 void TestMailto::startedForMailtoWaitsForComposePage()
