@@ -1,5 +1,6 @@
 #include "automation/composetext.h"
 
+#include "automation/sentcopy.h"
 #include "platform/codepage.h"
 #include "platform/vbstr.h"
 
@@ -39,18 +40,6 @@ QString SubjectWithPrefix(int which, const QString &subject)
 }
 
 namespace {
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
 
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isUtf8(const QByteArray &bytes)
@@ -114,9 +103,9 @@ QString DecodeMailtoPart(QStringView part)
     out.reserve(part.size());
     QByteArray run;
     for (qsizetype i = 0; i < part.size(); ++i) {
-        if (part.at(i) == u'%' && i + 2 < part.size() && hexValue(part.at(i + 1)) >= 0
-            && hexValue(part.at(i + 2)) >= 0) {
-            run += char(hexValue(part.at(i + 1)) * 16 + hexValue(part.at(i + 2)));
+        const int escaped = PercentEscapeByte(part, i);
+        if (escaped >= 0) {
+            run += char(escaped);
             i += 2;
             continue;
         }

@@ -226,6 +226,22 @@ struct MainProgramSetup
     ~MainProgramSetup() { stopMainPrograms(files.progDir()); }
 };
 
+// The compose page the tests' main programs load reports its fields.
+void routeReportingCompose()
+{
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
+                                    FixtureResponse::html(kReportingCompose));
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
+}
+
+// The launcher on the main programs' display, choosing no platform of its own.
+QProcessEnvironment launcherEnvFor(const MainProgramSetup &setup)
+{
+    QProcessEnvironment env = setup.env;
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return env;
+}
+
 bool windowMaximised(const QString &display)
 {
     QProcess xprop;
@@ -483,9 +499,7 @@ void TestMailto::endToEndMainProgramRunning()
     XSession x;
     if (!x.start())
         QSKIP("no Xvfb/openbox here");
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
-                                    FixtureResponse::html(kReportingCompose));
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
+    routeReportingCompose();
     MainProgramSetup setup(x.display);
     QProcessEnvironment mainEnv = setup.env;
     if (session == u"wayland") {
@@ -502,8 +516,7 @@ void TestMailto::endToEndMainProgramRunning()
     QTRY_VERIFY_WITH_TIMEOUT(!FixtureServer::instance().requests("GET", QStringLiteral("/report")).isEmpty(), 30000);
     QVERIFY(!windowMaximised(x.display));
 
-    QProcessEnvironment env = setup.env;
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment env = launcherEnvFor(setup);
     QProcess launcher;
     launcher.setProcessEnvironment(env);
     launcher.start(binDir() + QStringLiteral("/quillstart"), {QStringLiteral("mailto:bob@example.test?subject=Hi")});
@@ -526,14 +539,11 @@ void TestMailto::endToEndLauncherStartsMainProgram()
     XSession x;
     if (!x.start())
         QSKIP("no Xvfb/openbox here");
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
-                                    FixtureResponse::html(kReportingCompose));
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
+    routeReportingCompose();
     MainProgramSetup setup(x.display);
     QVERIFY(mainProgramsIn(setup.files.progDir()).isEmpty());
 
-    QProcessEnvironment env = setup.env;
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment env = launcherEnvFor(setup);
     QProcess launcher;
     launcher.setProcessEnvironment(env);
     launcher.start(binDir() + QStringLiteral("/quillstart"), {QStringLiteral("mailto:eve@example.test?subject=New")});
@@ -555,14 +565,11 @@ void TestMailto::twoLaunchersAtColdStartStartOneMainProgram()
     XSession x;
     if (!x.start())
         QSKIP("no Xvfb/openbox here");
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
-                                    FixtureResponse::html(kReportingCompose));
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
+    routeReportingCompose();
     MainProgramSetup setup(x.display);
     QVERIFY(mainProgramsIn(setup.files.progDir()).isEmpty());
 
-    QProcessEnvironment env = setup.env;
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment env = launcherEnvFor(setup);
     // With its splash screen the program shows no main window for 1.5 s.
     env.remove(QStringLiteral("QM_NO_SPLASH"));
     QProcess first;
