@@ -73,7 +73,12 @@ InstanceLock &InstanceLock::operator=(InstanceLock &&other) noexcept
 InstanceLock InstanceLock::tryTake(const std::string &settingsPath)
 {
     InstanceLock lock;
-    const int fd = open(InstanceLockPath(settingsPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const std::string path = InstanceLockPath(settingsPath);
+    // On a first run the settings folder may not exist yet.
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        mkdir(path.substr(0, slash).c_str(), 0700);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return lock;
     int rc;
