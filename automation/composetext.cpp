@@ -1,6 +1,11 @@
 #include "automation/composetext.h"
 
+#include "automation/sentcopy.h"
+#include "platform/codepage.h"
 #include "platform/vbstr.h"
+
+#include <QByteArray>
+#include <QList>
 
 namespace qm {
 
@@ -34,18 +39,113 @@ QString SubjectWithPrefix(int which, const QString &subject)
     }
 }
 
-MailtoParts SplitMailto(const QString &mailtoText)
+namespace {
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isUtf8(const QByteArray &bytes)
+{
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes.at(i));
+        int len = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((lead & 0xE0) == 0xC0) {
+            len = 2; cp = lead & 0x1F; min = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            len = 3; cp = lead & 0x0F; min = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            len = 4; cp = lead & 0x07; min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + len > bytes.size())
+            return false;
+        for (int k = 1; k < len; ++k) {
+            const auto cont = static_cast<unsigned char>(bytes.at(i + k));
+            if ((cont & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cont & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+void appendEscapedRun(QString &out, QByteArray &run)
+{
+    if (run.isEmpty())
+        return;
+    out += isUtf8(run) ? QString::fromUtf8(run) : fromAnsi(run);
+    run.clear();
+}
+
+void appendAddresses(QString &list, const QString &addresses)
+{
+    if (addresses.isEmpty())
+        return;
+    if (!list.isEmpty())
+        list += u',';
+    list += addresses;
+}
+
+} // namespace
+
+QString DecodeMailtoPart(QStringView part)
+{
+    QString out;
+    out.reserve(part.size());
+    QByteArray run;
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        const int escaped = PercentEscapeByte(part, i);
+        if (escaped >= 0) {
+            run += char(escaped);
+            i += 2;
+            continue;
+        }
+        appendEscapedRun(out, run);
+        out += part.at(i);
+    }
+    appendEscapedRun(out, run);
+    return out;
+}
+
+MailtoParts ReadMailto(const QString &mailtoText)
 {
     MailtoParts parts;
-    const int p = vb::InStr(mailtoText, QStringLiteral("?"));
-    if (p == 0) {
-        parts.to = mailtoText;
+    const qsizetype query = mailtoText.indexOf(u'?');
+    appendAddresses(parts.to, DecodeMailtoPart(QStringView(mailtoText).left(query < 0 ? mailtoText.size() : query)));
+    if (query < 0)
         return parts;
+    bool haveSubject = false;
+    bool haveBody = false;
+    const QStringView fields = QStringView(mailtoText).mid(query + 1);
+    for (const QStringView field : fields.split(u'&')) {
+        const qsizetype eq = field.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString name = DecodeMailtoPart(field.left(eq)).toLower();
+        const QString value = DecodeMailtoPart(field.mid(eq + 1));
+        if (name == QLatin1String("to")) {
+            appendAddresses(parts.to, value);
+        } else if (name == QLatin1String("cc")) {
+            appendAddresses(parts.cc, value);
+        } else if (name == QLatin1String("bcc")) {
+            appendAddresses(parts.bcc, value);
+        } else if (name == QLatin1String("subject") && !haveSubject) {
+            parts.subject = value;
+            haveSubject = true;
+        } else if (name == QLatin1String("body") && !haveBody) {
+            parts.body = value;
+            haveBody = true;
+        }
     }
-    parts.to = vb::Left(mailtoText, p - 1);
-    const int q = vb::InStr(p, mailtoText, QStringLiteral("ect="));
-    if (q > 0)
-        parts.subject = vb::Mid(mailtoText, q + 4);
     return parts;
 }
 
@@ -80,6 +180,8 @@ QString BodyFieldText(int which, const QString &body)
     case ComposeFillMode::Forward:
     case ComposeFillMode::SendAgain:
         return QuoteBody(which, body);
+    case ComposeFillMode::FromMailto:
+        return body;
     default:
         return {};
     }

@@ -28,13 +28,24 @@ inline constexpr int ReadTemplate = 11;
 
 struct MailtoParts {
     QString to;
+    QString cc;
+    QString bcc;
     QString subject;
+    QString body;
 };
 
-// Splits the text of a mailto link (without its scheme): To is the text
-// before the first "?"; the subject is everything behind the first "ect="
-// found from that "?" on (case-sensitive, no cut at "&", no decoding).
-[[nodiscard]] MailtoParts SplitMailto(const QString &mailtoText);
+// Reads the text of a mailto link (without its scheme) as a mailto URI: To is
+// the part before the first "?" and the value of every "to" field, joined by
+// ","; "cc" and "bcc" fields are joined the same way; the first "subject" and
+// "body" fields give those. Fields are separated by "&", each value runs from
+// the first "=" of its field to the next "&"; field names ignore letter case;
+// other fields are ignored. Every part is %-decoded after the split: a run of
+// escapes that is valid UTF-8 is read as UTF-8, any other run as code-page
+// bytes; "+" stays "+".
+[[nodiscard]] MailtoParts ReadMailto(const QString &mailtoText);
+
+// %-decoding of one mailto part, as ReadMailto does it.
+[[nodiscard]] QString DecodeMailtoPart(QStringView part);
 
 // Breaks each line at its first space that is the 43rd or a later character,
 // walking the text once with a line counter that starts at 1 (an LF resets it;
@@ -46,7 +57,8 @@ struct MailtoParts {
 [[nodiscard]] QString QuoteBody(int which, const QString &body);
 
 // The text written into the Body field for modes below 10: the quoted body
-// for replies with text, forwards and send again, else empty.
+// for replies with text, forwards and send again, a mailto link's body as it
+// is, else empty.
 [[nodiscard]] QString BodyFieldText(int which, const QString &body);
 
 // The template on top of what the mail tab's compose page already holds,

@@ -25,6 +25,15 @@ QString field(const QString &posted, const ComposePostKey &key)
 
 } // namespace
 
+int PercentEscapeByte(QStringView text, qsizetype i)
+{
+    if (i + 2 >= text.size() || text.at(i) != u'%')
+        return -1;
+    const int high = hexDigit(text.at(i + 1));
+    const int low = hexDigit(text.at(i + 2));
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
 std::optional<QString> PostedFieldValue(const QString &posted, const ComposePostKey &key)
 {
     for (const char *k : {key.first, key.second}) {
@@ -45,11 +54,11 @@ QString DecodePostedValue(const QString &value)
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
+        const int escaped = PercentEscapeByte(value, i);
         if (c == u'+') {
             out += u' ';
-        } else if (c == u'%' && i + 2 < value.size() && hexDigit(value.at(i + 1)) >= 0
-                   && hexDigit(value.at(i + 2)) >= 0) {
-            const char byte = char(hexDigit(value.at(i + 1)) * 16 + hexDigit(value.at(i + 2)));
+        } else if (escaped >= 0) {
+            const char byte = char(escaped);
             out += fromAnsi(QByteArrayView(&byte, 1));
             i += 2;
         } else {

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -27,6 +28,10 @@ inline constexpr ComposePostKey Body{"&Body=", "&body="};
 // The raw value behind the key (case-sensitive; the first key, else the
 // second), up to the next "&" or the end; nullopt when neither key occurs.
 [[nodiscard]] std::optional<QString> PostedFieldValue(const QString &posted, const ComposePostKey &key);
+
+// The byte that "%" and two hexadecimal digits at text[i] stand for, or -1
+// when text[i] does not start such an escape.
+[[nodiscard]] int PercentEscapeByte(QStringView text, qsizetype i);
 
 // One pass from left to right: "+" to a blank, "%" and two hexadecimal digits
 // to the character with that code in the code page; a "%" without two hex

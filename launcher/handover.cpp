@@ -14,15 +14,25 @@ constexpr std::array<char32_t, 32> kHigh = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char AnsiByte(char32_t cp)
+// The length of the UTF-8 sequence that starts at text[i], 1 for a byte
+// that starts none.
+std::size_t CharLength(std::string_view text, std::size_t i)
 {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return static_cast<char>(cp);
-    for (std::size_t i = 0; i < kHigh.size(); ++i) {
-        if (kHigh[i] == cp)
-            return static_cast<char>(0x80 + i);
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    std::size_t len = 1;
+    if ((lead & 0xE0) == 0xC0)
+        len = 2;
+    else if ((lead & 0xF0) == 0xE0)
+        len = 3;
+    else if ((lead & 0xF8) == 0xF0)
+        len = 4;
+    if (i + len > text.size())
+        return 1;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((static_cast<std::uint8_t>(text[i + k]) & 0xC0) != 0x80)
+            return 1;
     }
-    return '?';
+    return len;
 }
 
 void AppendUtf8(std::string &out, char32_t cp)
@@ -52,44 +62,6 @@ std::string CommandLineText(int argc, char **argv)
     return text;
 }
 
-std::string Utf8ToAnsi(std::string_view utf8)
-{
-    std::string out;
-    out.reserve(utf8.size());
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<std::uint8_t>(utf8[i]);
-        std::size_t len = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if (lead < 0x80) {
-            len = 1; cp = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            len = 2; cp = lead & 0x1F; min = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            len = 3; cp = lead & 0x0F; min = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            len = 4; cp = lead & 0x07; min = 0x10000;
-        }
-        bool ok = len != 0 && i + len <= utf8.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto cont = static_cast<std::uint8_t>(utf8[i + k]);
-            ok = (cont & 0xC0) == 0x80;
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        if (!ok) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out += AnsiByte(cp);
-        i += len;
-    }
-    return out;
-}
-
 std::string AnsiToUtf8(std::string_view ansi)
 {
     std::string out;
@@ -101,11 +73,29 @@ std::string AnsiToUtf8(std::string_view ansi)
     return out;
 }
 
-std::string MailtoBufferText(std::string_view commandLineUtf8)
+std::string MailtoBufferText(std::string_view commandLine)
 {
-    std::string text = Utf8ToAnsi(commandLineUtf8);
-    if (text.size() > kMailtoBufferSize - 1)
-        text.resize(kMailtoBufferSize - 1);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    std::size_t i = 0;
+    while (i < commandLine.size()) {
+        const std::size_t len = CharLength(commandLine, i);
+        std::string piece;
+        for (std::size_t k = 0; k < len; ++k) {
+            const auto b = static_cast<std::uint8_t>(commandLine[i + k]);
+            if (b < 0x20 || b >= 0x7F) {
+                piece += '%';
+                piece += kHex[b >> 4];
+                piece += kHex[b & 0x0F];
+            } else {
+                piece += static_cast<char>(b);
+            }
+        }
+        if (text.size() + piece.size() > kMailtoBufferSize - 1)
+            break;
+        text += piece;
+        i += len;
+    }
     return text;
 }
 

@@ -13,15 +13,16 @@ inline constexpr std::size_t kMailtoBufferSize = 400;
 // joined by one blank (a desktop launcher passes the link as one argument).
 std::string CommandLineText(int argc, char **argv);
 
-// UTF-8 to Windows-1252 and back. A character the code page lacks, or a byte
-// that is not valid UTF-8, becomes "?". The five bytes the code page leaves
-// undefined stand for U+0081 etc. so that they survive.
-std::string Utf8ToAnsi(std::string_view utf8);
+// Windows-1252 to UTF-8. The five bytes the code page leaves undefined stand
+// for U+0081 etc.
 std::string AnsiToUtf8(std::string_view ansi);
 
-// What MailtoBuffer receives at start: the command-line text in the code page,
-// cut to the buffer's 399 characters.
-std::string MailtoBufferText(std::string_view commandLineUtf8);
+// What MailtoBuffer receives at start: the command-line text with every byte
+// above 127 and every control character written as "%" and two upper-case
+// hexadecimal digits (so the text is plain ASCII and holds no line break), cut
+// to the buffer's 399 characters without splitting the escapes of one
+// character.
+std::string MailtoBufferText(std::string_view commandLine);
 
 // The hand-over text: what follows the first ":", or the whole text without one.
 // Nothing is decoded, unquoted or trimmed.

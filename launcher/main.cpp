@@ -5,6 +5,7 @@
 #include "launcher/startprogram.h"
 #include "launcher/x11window.h"
 #include "platform/inifile/inifile.h"
+#include "platform/inifile/instancelock.h"
 
 #include <string>
 
@@ -16,11 +17,17 @@ void FormCreate(const std::string &mailtoBuffer)
     const std::string ini = inifile::ConfigFilePath("quillcfg.ini");
     // Waits a bounded time for the main program's lock, then writes anyway.
     inifile::WritePrivateProfileString("Settings", "mailto", HandoverText(mailtoBuffer), ini);
+    // Taken before the window search, so that of two launchers at a cold
+    // start only one starts the main program.
+    const inifile::InstanceLock running = inifile::InstanceLock::tryTake(ini);
     if (ShowMainWindowMaximized())
+        return;
+    // A main program is starting: it takes the link from the settings file.
+    if (running.heldElsewhere())
         return;
     // The folder may hold any byte of the code page; the file system wants UTF-8.
     const std::string mainDir = inifile::GetPrivateProfileString("Locations", "main dir", "", 256, ini);
-    StartDetachedMaximized(AnsiToUtf8(mainDir) + "quillmain", "mailto");
+    StartDetachedMaximized(AnsiToUtf8(mainDir) + "quillmain", "mailto", running.passOnToChild());
 }
 
 } // namespace qm::launcher

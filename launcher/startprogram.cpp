@@ -9,16 +9,27 @@ extern char **environ;
 
 namespace qm::launcher {
 
-bool StartDetachedMaximized(const std::string &program, const std::string &arg)
+namespace {
+
+bool HasName(const char *entry, const std::string &name)
+{
+    return std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=';
+}
+
+} // namespace
+
+bool StartDetachedMaximized(const std::string &program, const std::string &arg, const std::string &extraEnv)
 {
     const std::string setting = std::string(kStartMaximizedVariable) + "=1";
-    const std::size_t nameLen = std::strlen(kStartMaximizedVariable);
+    const std::string extraName = extraEnv.substr(0, extraEnv.find('='));
     std::vector<char *> env;
     for (char **e = environ; e && *e; ++e) {
-        if (std::strncmp(*e, kStartMaximizedVariable, nameLen) != 0 || (*e)[nameLen] != '=')
+        if (!HasName(*e, kStartMaximizedVariable) && (extraName.empty() || !HasName(*e, extraName)))
             env.push_back(*e);
     }
     env.push_back(const_cast<char *>(setting.c_str()));
+    if (!extraName.empty())
+        env.push_back(const_cast<char *>(extraEnv.c_str()));
     env.push_back(nullptr);
 
     char *argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>(arg.c_str()), nullptr};

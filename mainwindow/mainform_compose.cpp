@@ -91,6 +91,8 @@ void MainForm::ReplyOrForward(int which)
 
         // 4. Inputs.
         QString to;
+        QString cc;
+        QString bcc;
         QString subject;
         QString body;
         if (which == Mode::ReplyWithText || which == Mode::ReplyBlank || which == Mode::Forward
@@ -110,9 +112,12 @@ void MainForm::ReplyOrForward(int which)
             subject = in.subject;
             body = in.body;
         } else if (which == Mode::FromMailto) {
-            const MailtoParts parts = SplitMailto(mailto_text);
+            const MailtoParts parts = ReadMailto(mailto_text);
             to = parts.to;
+            cc = parts.cc;
+            bcc = parts.bcc;
             subject = parts.subject;
+            body = parts.body;
             SetIni(QStringLiteral("Settings"), QStringLiteral("bug"), QStringLiteral("3"));
         } else if (which == Mode::InsertTemplate || which == Mode::ReadTemplate) {
             subject = template_subj;
@@ -164,10 +169,10 @@ void MainForm::ReplyOrForward(int which)
             subjField.setValue(subject);
         const HtmlElement ccField = field(names.cc);
         if (which < Mode::InsertTemplate)
-            ccField.setValue(QString());
+            ccField.setValue(cc);
         const HtmlElement bccField = field(names.bcc);
         if (which < Mode::InsertTemplate)
-            bccField.setValue(QString());
+            bccField.setValue(bcc);
 
         // 8. The body field.
         const HtmlElement bodyField = field(names.body);

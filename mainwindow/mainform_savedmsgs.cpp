@@ -168,8 +168,9 @@ void previewMessage(MainForm *f, const QTreeWidgetItem *item)
     const QString path = f->file1_path + u'/' + item->text(MsgColFile);
     const bool shown = f->preview_file == path
         && (f->WebBrowser2->Busy() || QUrl(f->WebBrowser2->LocationURL()).toLocalFile() == path);
+    // Saved messages are written in the code page, without a declaration.
     if (!shown)
-        f->WebBrowser2->Navigate(path);
+        f->WebBrowser2->NavigateFile(path, QByteArrayLiteral("windows-1252"));
     f->preview_file = path;
 }
 

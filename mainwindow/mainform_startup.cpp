@@ -6,7 +6,9 @@
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
 #include "platform/helpviewer.h"
+#include "platform/inifile/instancelock.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/timer.h"
 #include "platform/twips.h"
 #include "platform/webbrowser.h"
@@ -18,6 +20,7 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <utility>
 
 namespace qm {
 
@@ -37,6 +40,19 @@ double leadingNumber(const QString &text)
     return ok ? v : 0.0;
 }
 
+// Holds the main program's lock beside the settings file while the window lives.
+class InstanceLockHolder : public QObject
+{
+public:
+    InstanceLockHolder(inifile::InstanceLock lock, QObject *parent)
+        : QObject(parent), m_lock(std::move(lock))
+    {
+    }
+
+private:
+    inifile::InstanceLock m_lock;
+};
+
 void createFolderIfMissing(const QString &parent, const QString &name)
 {
     const QString path = resolveCaseInsensitive(parent, name);
@@ -50,6 +66,9 @@ void MainForm::Form_Load()
 {
     doing_init = true;                                                   // 1
     ini_file = QStringLiteral("quillcfg.ini");                           // 2
+    // Launchers that find it taken hand their link over and start nothing.
+    new InstanceLockHolder(
+        inifile::InstanceLock::takeForMainProgram(profileFilePath(ini_file).toStdString()), this);
     main_dir = GetIni(QStringLiteral("Locations"), QStringLiteral("main dir"), QString()); // 3
     WebBrowser1->Navigate(main_dir + QStringLiteral("welcome.htm"));    // 4
     ShowSplashModal(this);                                               // 5

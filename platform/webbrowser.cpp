@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -563,6 +564,25 @@ void WebBrowser::Navigate(const QUrl &url)
     if (!jumpWithinPage(url, m_page->url()))
         markRequested();
     m_page->load(url);
+}
+
+void WebBrowser::NavigateFile(const QString &path, const QByteArray &charset)
+{
+    // The engine passes such content on as a data address of at most 2 MB.
+    constexpr qsizetype kMaxDataAddress = 2 * 1024 * 1024;
+    QFile file(path);
+    if (!m_page || !file.open(QIODevice::ReadOnly)) {
+        Navigate(path);
+        return;
+    }
+    const QByteArray data = file.readAll();
+    const QByteArray mime = "text/html;charset=" + charset;
+    if (data.toPercentEncoding().size() + mime.size() + 16 > kMaxDataAddress) {
+        Navigate(path);
+        return;
+    }
+    markRequested();
+    m_page->setContent(data, QString::fromLatin1(mime), QUrl::fromLocalFile(path));
 }
 
 bool WebBrowser::GoBack()

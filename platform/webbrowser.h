@@ -59,6 +59,11 @@ public:
     // Navigation; each returns at once and the page loads later.
     void Navigate(const QString &address);   // an empty address does nothing
     void Navigate(const QUrl &url);
+    // Shows the local HTML file at path decoded in charset, whatever the file
+    // declares and whatever the engine would guess; the address shown is the
+    // file's. A file that cannot be read, or one too large to pass that way
+    // (about 2 MB), is navigated to as Navigate() does.
+    void NavigateFile(const QString &path, const QByteArray &charset);
     bool GoBack();                           // false (and nothing happens) without history
     bool GoForward();
     void Refresh();

@@ -167,6 +167,13 @@ QString EscapeAngles(const QString &text)
     return s;
 }
 
+QString EscapeHtmlText(const QString &text)
+{
+    QString s = text;
+    s.replace(u'&', QStringLiteral("&amp;"));
+    return EscapeAngles(s);
+}
+
 QByteArray toAnsiHtml(QStringView text)
 {
     QByteArray out;
@@ -201,10 +208,11 @@ QByteArray SavedMessageContent(const SavedMessage &m)
     page += QStringLiteral("<html>\r\n<body>\r\n");
     page += header("from", "From", from);
     page += header("replyto", "Reply-to", replyto);
-    page += header("to", "To", EscapeAngles(m.to));
-    page += header("cc", "Cc", EscapeAngles(m.cc));
-    page += header("bcc", "Bcc", EscapeAngles(m.bcc));
-    page += header("subject", "Subject", m.subject);
+    const auto address = m.is_sent ? EscapeHtmlText : EscapeAngles;
+    page += header("to", "To", address(m.to));
+    page += header("cc", "Cc", address(m.cc));
+    page += header("bcc", "Bcc", address(m.bcc));
+    page += header("subject", "Subject", m.is_sent ? EscapeHtmlText(m.subject) : m.subject);
     page += header("date", "Date", m.date);
     page += QStringLiteral("<div id=body><font face=arial>\r\n");
     page += m.body;

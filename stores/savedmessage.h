@@ -66,8 +66,13 @@ QString SavedMessageFileName(const SavedMessage &m, int counter = 1);
 
 // "<" to "&lt;", then ">" to "&gt;".
 QString EscapeAngles(const QString &text);
+// Text shown as text: "&", "<" and ">" as "&amp;", "&lt;" and "&gt;".
+QString EscapeHtmlText(const QString &text);
 
-// The page: html and body tags, the seven header divs, the body div. CR LF
+// The page: html and body tags, the seven header divs, the body div. The
+// addresses and the subject of a sent copy are posted text and are written
+// with EscapeHtmlText; a received message's addresses get EscapeAngles and
+// its subject stays as it is. CR LF
 // line ends, the code page; a character it lacks is written as a numeric
 // character reference, so the preview still shows it.
 QByteArray SavedMessageContent(const SavedMessage &m);

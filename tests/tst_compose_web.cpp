@@ -7,12 +7,17 @@
 
 #include "automation/composetext.h"
 #include "automation/sitepages.h"
+#include "platform/codepage.h"
 #include "platform/controls.h"
 #include "platform/htmldom.h"
 #include "platform/webbrowser.h"
 #include "stores/savedmessage.h"
+#include "stores/savedmessagelist.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QTreeWidget>
 #include <QFrame>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -32,6 +37,44 @@ QString messageArea(WebBrowser *b)
 
 const QString kNbsp(QChar(0x00A0));
 
+// The fields of a posted compose form (application/x-www-form-urlencoded in
+// the compose page's code page), decoded.
+QHash<QString, QString> postedFields(const QByteArray &body)
+{
+    QHash<QString, QString> fields;
+    for (const QByteArray &pair : body.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        if (eq < 0)
+            continue;
+        QByteArray value = pair.mid(eq + 1);
+        value.replace('+', ' ');
+        fields.insert(QString::fromLatin1(pair.left(eq)), fromAnsi(QByteArray::fromPercentEncoding(value)));
+    }
+    return fields;
+}
+
+QString sendButton(const QString &service)
+{
+    return service == u"yahoo" ? QStringLiteral("SEND") : QStringLiteral("Send");
+}
+
+// Presses the compose form's Send button in b; the fields of the one post the
+// services received, empty on failure.
+QHash<QString, QString> sendAndRead(WebBrowser *b, const QString &service)
+{
+    FixtureServer::instance().clearRequests();
+    const QString form = ComposeFormFields(service).form;
+    const bool sent = waitForDocument(b, [&] {
+        QVERIFY(clickElement(b, b->Document().Forms(form).elements(sendButton(service))));
+    }, 15000);
+    const QList<FixtureRequest> posts = FixtureServer::instance().requests("POST");
+    if (!sent || posts.size() != 1) {
+        qWarning("sending gave %d posts", int(posts.size()));
+        return {};
+    }
+    return postedFields(posts.first().body);
+}
+
 } // namespace
 
 class TestComposeWeb : public QObject
@@ -46,6 +89,10 @@ private slots:
     void fillFromSavedMessage();
     void fillFromMailto_data();
     void fillFromMailto();
+    void mailtoLinkIsPosted_data();
+    void mailtoLinkIsPosted();
+    void sentCopySurvivesPreviewAndSendAgain_data();
+    void sentCopySurvivesPreviewAndSendAgain();
     void templateIntoComposeTab_data();
     void templateIntoComposeTab();
     void templateIntoMailTabComposePage_data();
@@ -215,11 +262,132 @@ void TestComposeWeb::fillFromMailto()
 
     QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
     QCOMPARE(composeField(c, service, &ComposeFormNames::to), to);
-    QCOMPARE(composeField(c, service, &ComposeFormNames::subject), QStringLiteral("Hi&body=Yo"));
-    QCOMPARE(composeField(c, service, &ComposeFormNames::body), QString());
+    QCOMPARE(composeField(c, service, &ComposeFormNames::subject), QStringLiteral("Hi"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::body), QStringLiteral("Yo"));
     if (service == u"yahoo")
-        QCOMPARE(messageArea(c), QString());
+        QCOMPARE(messageArea(c), QStringLiteral("Yo"));
     QCOMPARE(bug(), QStringLiteral("0"));
+}
+
+void TestComposeWeb::mailtoLinkIsPosted_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QStringList>("fields"); // To, Cc, Bcc, subject, body as posted
+    const QString utf8Link = QStringLiteral(
+        "joe@example.com?cc=bob@example.com&subject=Gr%C3%BC%C3%9Fe%20%E2%82%ACuro%20%26%20more"
+        "&body=Line%201%0D%0ALine%202");
+    const QStringList utf8Fields{"joe@example.com", "bob@example.com", "", QString::fromUtf8("Grüße €uro & more"),
+                                 "Line 1\r\nLine 2"};
+    // As the launcher hands over a link typed with raw letters.
+    const QString oldLink = QStringLiteral("?to=zo%EB@example.test&CC=a@x.test,b@x.test&bcc=c@x.test"
+                                           "&SUBJECT=caf%E9&In-Reply-To=%3Cid@x%3E&body=d%E9j%E0%20vu");
+    const QStringList oldFields{QString::fromUtf8("zoë@example.test"), "a@x.test,b@x.test", "c@x.test",
+                                QString::fromUtf8("café"), QString::fromUtf8("déjà vu")};
+    QTest::newRow("yahoo, UTF-8 link") << "yahoo" << utf8Link << utf8Fields;
+    QTest::newRow("hotmail, UTF-8 link") << "hotmail" << utf8Link << utf8Fields;
+    QTest::newRow("yahoo, old code-page link") << "yahoo" << oldLink << oldFields;
+    QTest::newRow("hotmail, old code-page link") << "hotmail" << oldLink << oldFields;
+}
+
+// A link with subject, Cc and body fills the form, and the services receive
+// those fields decoded.
+void TestComposeWeb::mailtoLinkIsPosted()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, link);
+    QFETCH(QStringList, fields);
+    QVERIFY(showInboxAndCompose(m, inboxOf(service), composeOf(service)));
+    m->TabStrip2->selectTab(1);
+    WebBrowser *c = m->WebBrowser3;
+    setComposeField(c, service, &ComposeFormNames::cc, QStringLiteral("old cc"));
+
+    m->mailto_text = link;
+    m->ReplyOrForward(Mode::FromMailto);
+    QCOMPARE(bug(), QStringLiteral("0"));
+
+    const ComposeFormNames &n = ComposeFormFields(service);
+    const QHash<QString, QString> posted = sendAndRead(c, service);
+    QCOMPARE(posted.value(n.to), fields[0]);
+    QCOMPARE(posted.value(n.cc), fields[1]);
+    QCOMPARE(posted.value(n.bcc), fields[2]);
+    QCOMPARE(posted.value(n.subject), fields[3]);
+    QCOMPARE(posted.value(n.body), fields[4]);
+}
+
+void TestComposeWeb::sentCopySurvivesPreviewAndSendAgain_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("subject");
+    const QString accents = QString::fromUtf8("Grüße €uro");
+    const QString markup = QStringLiteral("Re: <<First Name>> x<y <b>bold</b> & <img src=x.png>");
+    QTest::newRow("yahoo, letters above 127") << "yahoo" << QString::fromUtf8("zoë@example.test") << accents;
+    QTest::newRow("hotmail, letters above 127") << "hotmail" << QString::fromUtf8("zoë@example.test") << accents;
+    QTest::newRow("yahoo, brackets and ampersand") << "yahoo" << QStringLiteral("Ann & Bob <ab@example.test>")
+                                                   << markup;
+    QTest::newRow("hotmail, brackets and ampersand") << "hotmail" << QStringLiteral("a&b@example.test") << markup;
+}
+
+// A message sent by hand is kept in "Sent", shown in the preview as it was
+// typed, and Send Again posts it unchanged.
+void TestComposeWeb::sentCopySurvivesPreviewAndSendAgain()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, to);
+    QFETCH(QString, subject);
+    const ComposeFormNames &n = ComposeFormFields(service);
+    const QString sentDir = m_fixture->progDir() + QStringLiteral("savedmgs/Sent");
+    for (const QString &old : QDir(sentDir).entryList(QDir::Files))
+        QFile::remove(sentDir + u'/' + old);
+    m->CheckSaveSent->setValue(1);
+
+    QVERIFY(showInboxAndCompose(m, inboxOf(service), composeOf(service)));
+    WebBrowser *c = m->WebBrowser3;
+    // Typed into the compose tab's page (the tab brings a fresh one).
+    m->TabStrip2->selectTab(2);
+    QVERIFY(settleBrowsers({m->WebBrowser1, c}, 10000));
+    setComposeField(c, service, &ComposeFormNames::to, to);
+    setComposeField(c, service, &ComposeFormNames::subject, subject);
+    setComposeField(c, service, &ComposeFormNames::body, QStringLiteral("Hello"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::to), to);
+    const QHash<QString, QString> first = sendAndRead(c, service);
+    QCOMPARE(first.value(n.to), to);
+    QCOMPARE(first.value(n.subject), subject);
+    QCOMPARE(QDir(sentDir).entryList(QDir::Files).size(), 1);
+    QVERIFY(settleBrowsers({m->WebBrowser1, c}, 10000));
+
+    // The saved-messages tab, the sent folder, the message.
+    m->TabStrip2->selectTab(3);
+    const int folder = indexOf(m->ComboFolders2, QStringLiteral("Sent"));
+    QVERIFY(folder >= 0);
+    m->ComboFolders2->setListIndex(folder);
+    QTRY_COMPARE(m->ListMsg->topLevelItemCount(), 1);
+    QTreeWidgetItem *item = m->ListMsg->topLevelItem(0);
+    m->ListMsg->setCurrentItem(item);
+    m->ListMsg_ItemClick(item);
+    const QString file = m->file1_path + u'/' + item->text(MsgColFile);
+    QTRY_COMPARE(QUrl(m->WebBrowser2->LocationURL()).toLocalFile(), file);
+    QVERIFY(waitUntilIdle(m->WebBrowser2));
+    const HtmlDocument preview = m->WebBrowser2->Document();
+    QCOMPARE(preview.All(QStringLiteral("to")).innerText(), QString("To:" + kNbsp + to));
+    QCOMPARE(preview.All(QStringLiteral("subject")).innerText(), QString("Subject:" + kNbsp + subject));
+    // Nothing of the subject became an element of the page.
+    const QString subjectHtml = preview.All(QStringLiteral("subject")).innerHTML();
+    QVERIFY2(!subjectHtml.contains(QLatin1String("<img")) && !subjectHtml.contains(QLatin1String("<b>bold")),
+             qPrintable(subjectHtml));
+
+    QVERIFY(m->CommandSendAgain->isEnabled());
+    m->CommandSendAgain->click();
+    QCOMPARE(bug(), QStringLiteral("0"));
+    // A late preload of the compose page would replace the filled one.
+    QVERIFY(settleBrowsers({m->WebBrowser1, c}, 10000));
+    const QString expectedTo = service == u"hotmail" ? HotmailTo(to) : to;
+    QCOMPARE(composeField(c, service, &ComposeFormNames::to), expectedTo);
+    QCOMPARE(composeField(c, service, &ComposeFormNames::subject), subject);
+    const QHash<QString, QString> again = sendAndRead(c, service);
+    QCOMPARE(again.value(n.to), expectedTo);
+    QCOMPARE(again.value(n.subject), subject);
 }
 
 void TestComposeWeb::templateIntoComposeTab_data()

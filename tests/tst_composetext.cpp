@@ -21,8 +21,8 @@ private slots:
     void savedInputs();
     void replyToPerService_data();
     void replyToPerService();
-    void splitMailto_data();
-    void splitMailto();
+    void readMailto_data();
+    void readMailto();
     void rewrap_data();
     void rewrap();
     void quoteBody_data();
@@ -103,31 +103,118 @@ void TestComposeText::replyToPerService()
     QCOMPARE(HotmailTo(in.to), hotmail);
 }
 
-void TestComposeText::splitMailto_data()
+void TestComposeText::readMailto_data()
 {
+    // The text as the launcher hands it over: the link without "mailto:".
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("cc");
+    QTest::addColumn<QString>("bcc");
     QTest::addColumn<QString>("subject");
-    QTest::newRow("subject") << "bob?subject=Hi" << "bob" << "Hi";
-    QTest::newRow("Subject") << "bob?Subject=Hi" << "bob" << "Hi";
-    QTest::newRow("SUBJECT") << "bob?SUBJECT=Hi" << "bob" << "";
-    QTest::newRow("no cut at &") << "bob?subject=Hi&body=Yo" << "bob" << "Hi&body=Yo";
-    QTest::newRow("no decoding") << "bob?subject=Hi%20you" << "bob" << "Hi%20you";
-    QTest::newRow("address only") << "bob" << "bob" << "";
-    QTest::newRow("subject only") << "?subject=Hi" << "" << "Hi";
-    QTest::newRow("body only") << "bob?body=Yo" << "bob" << "";
-    QTest::newRow("ect= before ?") << "select=x@y?subject=Hi" << "select=x@y" << "Hi";
-    QTest::newRow("empty") << "" << "" << "";
+    QTest::addColumn<QString>("body");
+    const QString crlf = QStringLiteral("\r\n");
+
+    // The examples of RFC 6068, section 6.1.
+    QTest::newRow("6.1 individual") << "chris@example.com" << "chris@example.com" << "" << "" << "" << "";
+    QTest::newRow("6.1 subject") << "infobot@example.com?subject=current-issue" << "infobot@example.com"
+                                 << "" << "" << "current-issue" << "";
+    QTest::newRow("6.1 body") << "infobot@example.com?body=send%20current-issue" << "infobot@example.com"
+                              << "" << "" << "" << "send current-issue";
+    QTest::newRow("6.1 two body lines")
+        << "infobot@example.com?body=send%20current-issue%0D%0Asend%20index" << "infobot@example.com" << ""
+        << "" << "" << QString(QStringLiteral("send current-issue") + crlf + QStringLiteral("send index"));
+    QTest::newRow("6.1 In-Reply-To ignored") << "list@example.org?In-Reply-To=%3C3469A91.D10AF4C@example.com%3E"
+                                             << "list@example.org" << "" << "" << "" << "";
+    QTest::newRow("6.1 subscribe") << "majordomo@example.com?body=subscribe%20bamboo-l" << "majordomo@example.com"
+                                   << "" << "" << "" << "subscribe bamboo-l";
+    QTest::newRow("6.1 cc and body") << "joe@example.com?cc=bob@example.com&body=hello" << "joe@example.com"
+                                     << "bob@example.com" << "" << "" << "hello";
+    QTest::newRow("6.1 to field") << "?to=joe@example.com&cc=bob@example.com&body=hello" << "joe@example.com"
+                                  << "bob@example.com" << "" << "" << "hello";
+    // The example the RFC calls wrong: the second "?" is part of the Cc value.
+    QTest::newRow("6.1 two question marks") << "joe@example.com?cc=bob@example.com?body=hello"
+                                            << "joe@example.com" << "bob@example.com?body=hello" << "" << ""
+                                            << "";
+    QTest::newRow("6.1 percent in address") << "gorby%25kremvax@example.com" << "gorby%kremvax@example.com"
+                                            << "" << "" << "" << "";
+    QTest::newRow("6.1 question mark in address") << "unlikely%3Faddress@example.com?blat=foop"
+                                                  << "unlikely?address@example.com" << "" << "" << "" << "";
+    QTest::newRow("6.1 ampersand in address") << "Mike%26family@example.org" << "Mike&family@example.org" << ""
+                                              << "" << "" << "";
+    // Section 6.2.
+    QTest::newRow("6.2 quoted at sign") << "%22not%40me%22@example.org" << "\"not@me\"@example.org" << "" << ""
+                                        << "" << "";
+    QTest::newRow("6.2 backslashes") << "%22oh%5C%5Cno%22@example.org" << "\"oh\\\\no\"@example.org" << "" << ""
+                                     << "" << "";
+    QTest::newRow("6.2 ugly") << "%22%5C%5C%5C%22it's%5C%20ugly%5C%5C%5C%22%22@example.org"
+                              << "\"\\\\\\\"it's\\ ugly\\\\\\\"\"@example.org" << "" << "" << "" << "";
+    // Section 6.3.
+    QTest::newRow("6.3 UTF-8 subject") << "user@example.org?subject=caf%C3%A9" << "user@example.org" << "" << ""
+                                       << "café" << "";
+    QTest::newRow("6.3 encoded word, UTF-8")
+        << "user@example.org?subject=%3D%3Futf-8%3FQ%3Fcaf%3DC3%3DA9%3F%3D" << "user@example.org" << "" << ""
+        << "=?utf-8?Q?caf=C3=A9?=" << "";
+    QTest::newRow("6.3 encoded word, Latin-1")
+        << "user@example.org?subject=%3D%3Fiso-8859-1%3FQ%3Fcaf%3DE9%3F%3D" << "user@example.org" << "" << ""
+        << "=?iso-8859-1?Q?caf=E9?=" << "";
+    QTest::newRow("6.3 subject and body") << "user@example.org?subject=caf%C3%A9&body=caf%C3%A9"
+                                          << "user@example.org" << "" << "" << "café" << "café";
+    QTest::newRow("6.3 domain") << "user@%E7%B4%8D%E8%B1%86.example.org?subject=Test&body=NATTO"
+                                << "user@納豆.example.org" << "" << "" << "Test" << "NATTO";
+    QTest::newRow("6.3 punycode domain") << "user@xn--99zt52a.example.org?subject=Test&body=NATTO"
+                                         << "user@xn--99zt52a.example.org" << "" << "" << "Test" << "NATTO";
+    // Section 2: several addresses.
+    QTest::newRow("2 list") << "addr1@an.example,addr2@an.example" << "addr1@an.example,addr2@an.example" << ""
+                            << "" << "" << "";
+    QTest::newRow("2 list in to field") << "?to=addr1@an.example,addr2@an.example"
+                                        << "addr1@an.example,addr2@an.example" << "" << "" << "" << "";
+    QTest::newRow("2 address and to field") << "addr1@an.example?to=addr2@an.example"
+                                            << "addr1@an.example,addr2@an.example" << "" << "" << "" << "";
+
+    // Older links written in the code page, and mixed ones.
+    QTest::newRow("1252 address") << "zo%EB@example.test" << "zoë@example.test" << "" << "" << "" << "";
+    QTest::newRow("1252 subject") << "a@x?subject=Gr%FC%DFe%20%80uro" << "a@x" << "" << "" << "Grüße €uro"
+                                  << "";
+    QTest::newRow("1252 and UTF-8 runs") << "a@x?subject=caf%E9%20caf%C3%A9" << "a@x" << "" << ""
+                                         << "café café" << "";
+    QTest::newRow("overlong form is not UTF-8") << "a@x?subject=%C0%AF" << "a@x" << "" << "" << "À¯" << "";
+    QTest::newRow("raw letters stay") << "zoë@x?subject=Grüße" << "zoë@x" << "" << "" << "Grüße" << "";
+
+    // Field names, separators and escapes.
+    QTest::newRow("subject") << "bob?subject=Hi" << "bob" << "" << "" << "Hi" << "";
+    QTest::newRow("Subject") << "bob?Subject=Hi" << "bob" << "" << "" << "Hi" << "";
+    QTest::newRow("SUBJECT") << "bob?SUBJECT=Hi" << "bob" << "" << "" << "Hi" << "";
+    QTest::newRow("cut at &") << "bob?subject=Hi&body=Yo" << "bob" << "" << "" << "Hi" << "Yo";
+    QTest::newRow("decoded blank") << "bob?subject=Hi%20you" << "bob" << "" << "" << "Hi you" << "";
+    QTest::newRow("plus stays") << "bob?subject=1+1" << "bob" << "" << "" << "1+1" << "";
+    QTest::newRow("escaped separators in a value") << "bob?subject=a%26b%3Dc%3Fd" << "bob" << "" << ""
+                                                   << "a&b=c?d" << "";
+    QTest::newRow("escaped field name") << "bob?%73ubject=Hi" << "bob" << "" << "" << "Hi" << "";
+    QTest::newRow("address only") << "bob" << "bob" << "" << "" << "" << "";
+    QTest::newRow("subject only") << "?subject=Hi" << "" << "" << "" << "Hi" << "";
+    QTest::newRow("body only") << "bob?body=Yo" << "bob" << "" << "" << "" << "Yo";
+    QTest::newRow("ect= before ?") << "select=x@y?subject=Hi" << "select=x@y" << "" << "" << "Hi" << "";
+    QTest::newRow("other field ending in ect=") << "bob?object=x&subject=Hi" << "bob" << "" << "" << "Hi" << "";
+    QTest::newRow("all fields, any case")
+        << "a@x?TO=b@x&Cc=c@x&BCC=d@x&cc=e@x&bcc=f@x&subject=S&body=B&subject=T&body=C"
+        << "a@x,b@x" << "c@x,e@x" << "d@x,f@x" << "S" << "B";
+    QTest::newRow("value with =") << "bob?body=a=b" << "bob" << "" << "" << "" << "a=b";
+    QTest::newRow("field without =") << "bob?subject&body=Yo" << "bob" << "" << "" << "" << "Yo";
+    QTest::newRow("empty fields") << "bob?&&subject=&to=&cc=" << "bob" << "" << "" << "" << "";
+    QTest::newRow("lone and short escapes") << "bob?subject=100%&body=%2" << "bob" << "" << "" << "100%" << "%2";
+    QTest::newRow("bad hex") << "bob?subject=%zz%4" << "bob" << "" << "" << "%zz%4" << "";
+    QTest::newRow("empty") << "" << "" << "" << "" << "" << "";
 }
 
-void TestComposeText::splitMailto()
+void TestComposeText::readMailto()
 {
     QFETCH(QString, text);
-    QFETCH(QString, to);
-    QFETCH(QString, subject);
-    const MailtoParts parts = SplitMailto(text);
-    QCOMPARE(parts.to, to);
-    QCOMPARE(parts.subject, subject);
+    const MailtoParts parts = ReadMailto(text);
+    QTEST(parts.to, "to");
+    QTEST(parts.cc, "cc");
+    QTEST(parts.bcc, "bcc");
+    QTEST(parts.subject, "subject");
+    QTEST(parts.body, "body");
 }
 
 void TestComposeText::rewrap_data()
@@ -190,7 +277,7 @@ void TestComposeText::bodyFieldText_data()
     QTest::newRow("reply blank") << Mode::ReplyBlank << "";
     QTest::newRow("forward") << Mode::Forward << "\n>\n>hi";
     QTest::newRow("send again") << Mode::SendAgain << "\n\nhi";
-    QTest::newRow("mailto") << Mode::FromMailto << "";
+    QTest::newRow("mailto") << Mode::FromMailto << "hi";
 }
 
 void TestComposeText::bodyFieldText()

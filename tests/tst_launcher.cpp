@@ -2,6 +2,7 @@
 // settings file, how it starts the main program, and, under Xvfb, how it
 // finds and shows a running main window.
 #include "platform/inifile/inifile.h"
+#include "platform/inifile/instancelock.h"
 
 #include "support/testsupport.h"
 
@@ -10,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -32,6 +34,29 @@ const char kFakeMainProgram[] =
     "#!/bin/sh\n"
     "{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
     "  printf 'maximized=%s\\n' \"${QM_START_MAXIMIZED-unset}\"; } > \"$QM_FAKE_OUT\"\n";
+
+// A main program that stays up: it records whether it was handed the lock,
+// then keeps it (exec keeps the descriptors) until it is killed.
+const char kLastingMainProgram[] =
+    "#!/bin/sh\n"
+    "printf 'lockfd=%s\\n' \"${QM_INSTANCE_LOCK_FD-unset}\" > \"$QM_FAKE_OUT\"\n"
+    "exec /bin/sleep 60\n";
+
+// The processes that have the file at path open.
+QList<int> processesHolding(const QString &path)
+{
+    QList<int> pids;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::Files)) {
+            if (fd.symLinkTarget() == path) {
+                pids << pid.toInt();
+                break;
+            }
+        }
+    }
+    return pids;
+}
 
 QByteArray settingsWith(const QByteArray &mailto)
 {
@@ -159,12 +184,16 @@ private slots:
     void startsMainProgram();
     void windowSearch_data();
     void windowSearch();
+    void runningMainProgram_data();
+    void runningMainProgram();
+    void startedProgramHoldsTheLock();
 
 private:
     QProcessEnvironment launcherEnvironment() const;
     int runLauncher(const QStringList &args, const QProcessEnvironment &env);
     QString settingsPath() const { return m_config + QStringLiteral("/quillcfg.ini"); }
-    QString makeFakeMainProgram(const QString &folderName);
+    QString makeFakeMainProgram(const QString &folderName, const char *script = kFakeMainProgram);
+    std::string settingsFile() const { return QFile::encodeName(settingsPath()).toStdString(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_config;
@@ -203,11 +232,11 @@ int TestLauncher::runLauncher(const QStringList &args, const QProcessEnvironment
     return p.exitCode();
 }
 
-QString TestLauncher::makeFakeMainProgram(const QString &folderName)
+QString TestLauncher::makeFakeMainProgram(const QString &folderName, const char *script)
 {
     const QString folder = m_dir->filePath(folderName);
     const QString program = folder + QStringLiteral("/quillmain");
-    if (!QDir().mkpath(folder) || !writeFile(program, kFakeMainProgram))
+    if (!QDir().mkpath(folder) || !writeFile(program, script))
         return QString();
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return program;
@@ -232,19 +261,29 @@ void TestLauncher::handover_data()
     QTest::newRow("nothing decoded or trimmed")
         << QStringList{"mailto: ann%40x.org?subject=a%20b+c "}
         << QByteArray(" ann%40x.org?subject=a%20b+c ");
+    // Letters arrive %-encoded as UTF-8, whatever the code page holds.
     QTest::newRow("code page letters") << QStringList{QString::fromUtf8("mailto:jörg?subject=Grüße €")}
-                                       << QByteArray("j\xf6rg?subject=Gr\xfc\xdf" "e \x80");
-    QTest::newRow("letters the code page lacks") << QStringList{QString::fromUtf8("mailto:李@x")}
-                                                 << QByteArray("?@x");
+                                       << QByteArray("j%C3%B6rg?subject=Gr%C3%BC%C3%9Fe %E2%82%AC");
+    QTest::newRow("letters the code page lacks") << QStringList{QString::fromUtf8("mailto:日本@x")}
+                                                 << QByteArray("%E6%97%A5%E6%9C%AC@x");
+    QTest::newRow("letter outside the basic plane") << QStringList{QString::fromUtf8("mailto:a?subject=😀")}
+                                                    << QByteArray("a?subject=%F0%9F%98%80");
     // A line break must not reach the file: it would add keys of its own.
-    QTest::newRow("CR LF cuts the value")
-        << QStringList{"mailto:ann\r\n[Locations]\r\nmain dir=/tmp/evil/"} << QByteArray("ann");
-    QTest::newRow("LF cuts the value") << QStringList{"mailto:ann\nbug=1"} << QByteArray("ann");
+    QTest::newRow("CR LF encoded")
+        << QStringList{"mailto:ann\r\n[Locations]\r\nmain dir=/tmp/evil/"}
+        << QByteArray("ann%0D%0A[Locations]%0D%0Amain dir=/tmp/evil/");
+    QTest::newRow("LF encoded") << QStringList{"mailto:ann\nbug=1"} << QByteArray("ann%0Abug=1");
+    QTest::newRow("tab, DEL and other controls encoded") << QStringList{"mailto:a\tb\x7f\x01"}
+                                                         << QByteArray("a%09b%7F%01");
     // The buffer holds 399 characters of the command line, scheme included.
     QTest::newRow("long link cut to the buffer")
         << QStringList{"mailto:" + QString(500, 'a')} << QByteArray(399 - 7, 'a');
     QTest::newRow("long text without colon cut to the buffer")
         << QStringList{QString(500, 'b')} << QByteArray(399, 'b');
+    // 392 characters are left after the scheme: 65 letters of 6 each, never
+    // half of one.
+    QTest::newRow("long link of letters cut between letters")
+        << QStringList{"mailto:" + QString(200, QChar(0xE9))} << QByteArray("%C3%A9").repeated(65);
 }
 
 // No main window and no main program to start: the hand-over is written all the same.
@@ -298,7 +337,8 @@ void TestLauncher::existingFile()
     QCOMPARE(readFile(settingsPath()), after);
     QCOMPARE(QFile::permissions(settingsPath()) & notUser, mode);
     // No temporary file is left; the lock file stays for the next writer.
-    QCOMPARE(QDir(m_config).entryList(QDir::Files), QStringList({"quillcfg.ini", "quillcfg.ini.lock"}));
+    QCOMPARE(QDir(m_config).entryList(QDir::Files),
+             QStringList({"quillcfg.ini", "quillcfg.ini.lock", "quillmain.lock"}));
 }
 
 void TestLauncher::waitsForTheLock_data()
@@ -375,6 +415,84 @@ void TestLauncher::startsMainProgram()
     QCOMPARE(readFile(settingsPath()), ini + "[Settings]\r\nmailto=ann\r\n");
     const QString expected = program + QStringLiteral("\n[mailto]\nmaximized=1\n");
     QTRY_COMPARE(QString::fromUtf8(readFile(m_fakeOut)), expected);
+}
+
+void TestLauncher::runningMainProgram_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("started");
+    // The lock is held by a main program that runs or is still starting.
+    QTest::newRow("lock held: only the hand-over") << "held" << false;
+    // A crashed program left its lock file behind, with any content.
+    QTest::newRow("lock file left behind: started") << "stale" << true;
+    QTest::newRow("no lock file: started") << "none" << true;
+}
+
+// No main window on the display: whether the launcher starts the main
+// program depends on the lock beside the settings file.
+void TestLauncher::runningMainProgram()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, started);
+    const QString program = makeFakeMainProgram(QStringLiteral("prog"));
+    QVERIFY(!program.isEmpty());
+    const QByteArray ini = "[Locations]\r\nmain dir=" + QFile::encodeName(m_dir->filePath("prog")) + "/\r\n";
+    QVERIFY(writeFile(settingsPath(), ini));
+    const QString lockPath = QString::fromStdString(qm::inifile::InstanceLockPath(settingsFile()));
+    QCOMPARE(lockPath, m_config + QStringLiteral("/quillmain.lock"));
+    qm::inifile::InstanceLock held;
+    if (state == u"held") {
+        held = qm::inifile::InstanceLock::tryTake(settingsFile());
+        QVERIFY(held.held());
+    } else if (state == u"stale") {
+        QVERIFY(writeFile(lockPath, "4242\n"));
+    }
+
+    QCOMPARE(runLauncher({"mailto:ann?subject=Hi"}, launcherEnvironment()), 0);
+    QCOMPARE(readFile(settingsPath()), ini + "[Settings]\r\nmailto=ann?subject=Hi\r\n");
+    if (started) {
+        QTRY_VERIFY(QFile::exists(m_fakeOut));
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(m_fakeOut));
+    }
+}
+
+// The launcher that starts the main program passes its lock on: while the
+// program runs, a second launcher starts nothing; once it has ended, even
+// killed, the next launcher starts it again.
+void TestLauncher::startedProgramHoldsTheLock()
+{
+    const QString program = makeFakeMainProgram(QStringLiteral("prog"), kLastingMainProgram);
+    QVERIFY(!program.isEmpty());
+    QVERIFY(writeFile(settingsPath(), "[Locations]\r\nmain dir=" + QFile::encodeName(m_dir->filePath("prog")) + "/\r\n"));
+    QProcessEnvironment env = launcherEnvironment();
+    // A value inherited from elsewhere is not passed on.
+    env.insert(QString::fromLatin1(qm::inifile::kInstanceLockFdVariable), QStringLiteral("7"));
+
+    QCOMPARE(runLauncher({"mailto:first"}, env), 0);
+    QTRY_VERIFY(readFile(m_fakeOut).startsWith("lockfd="));
+    const QByteArray passed = readFile(m_fakeOut).trimmed().mid(7);
+    QVERIFY2(passed != "unset" && passed != "7", passed.constData());
+    QVERIFY(qm::inifile::InstanceLock::tryTake(settingsFile()).heldElsewhere());
+
+    QVERIFY(QFile::remove(m_fakeOut));
+    QCOMPARE(runLauncher({"mailto:second"}, env), 0);
+    QTest::qWait(300);
+    QVERIFY(!QFile::exists(m_fakeOut));
+    QCOMPARE(qm::inifile::GetPrivateProfileString("Settings", "mailto", "", 299, settingsFile()), "second");
+
+    // The program dies without a word: its lock goes with it.
+    const QString lockPath = m_config + QStringLiteral("/quillmain.lock");
+    const QList<int> holders = processesHolding(lockPath);
+    QCOMPARE(holders.size(), 1);
+    QVERIFY(::kill(holders.first(), SIGKILL) == 0);
+    QTRY_VERIFY(processesHolding(lockPath).isEmpty());
+    QVERIFY(!qm::inifile::InstanceLock::tryTake(settingsFile()).heldElsewhere());
+    QCOMPARE(runLauncher({"mailto:third"}, env), 0);
+    QTRY_VERIFY(readFile(m_fakeOut).startsWith("lockfd="));
+    for (int pid : processesHolding(lockPath))
+        ::kill(pid, SIGKILL);
 }
 
 void TestLauncher::windowSearch_data()

@@ -154,6 +154,22 @@ struct MainProgramSetup
     ~MainProgramSetup() { stopMainPrograms(files.progDir()); }
 };
 
+// The compose page the tests' main programs load reports its fields.
+void routeReportingCompose()
+{
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
+                                    FixtureResponse::html(kReportingCompose));
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
+}
+
+// The launcher on the main programs' display, choosing no platform of its own.
+QProcessEnvironment launcherEnvFor(const MainProgramSetup &setup)
+{
+    QProcessEnvironment env = setup.env;
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return env;
+}
+
 bool windowMaximised(const QString &display)
 {
     QProcess xprop;
@@ -183,6 +199,8 @@ private slots:
     void emptyKeyWritesNothing();
     void tickFillsComposeFromRunningLauncher();
     void laterHandOverWins();
+    void launcherLinkIsFilledDecoded_data();
+    void launcherLinkIsFilledDecoded();
     void startedForMailtoWaitsForComposePage();
     void insertionReplayRunsBeforeMailtoFill();
     void replayedInsertionThatDefersStaysPending();
@@ -191,6 +209,7 @@ private slots:
     void endToEndMainProgramRunning_data();
     void endToEndMainProgramRunning();
     void endToEndLauncherStartsMainProgram();
+    void twoLaunchersAtColdStartStartOneMainProgram();
 };
 
 void TestMailto::emptyKeyWritesNothing()
@@ -234,6 +253,46 @@ void TestMailto::laterHandOverWins()
     // The next tick finds nothing.
     m->Timer2_Timer();
     QCOMPARE(composeField(m, "To"), QStringLiteral("second@example.test"));
+}
+
+void TestMailto::launcherLinkIsFilledDecoded_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QStringList>("fields"); // To, Cc, Bcc, Subj, Body
+    QTest::newRow("raw letters") << QString::fromUtf8("mailto:山田@example.test?subject=日本 Grüße&cc=zoë@example.test")
+                                 << QStringList{QString::fromUtf8("山田@example.test"),
+                                                QString::fromUtf8("zoë@example.test"), "",
+                                                QString::fromUtf8("日本 Grüße"), ""};
+    QTest::newRow("escaped link") << QStringLiteral("mailto:joe@example.com?cc=bob@example.com&bcc=eve@example.com"
+                                                    "&subject=Hello%20World&body=send%20current-issue%0D%0Asend%20index")
+                                  << QStringList{"joe@example.com", "bob@example.com", "eve@example.com",
+                                                 "Hello World", "send current-issue\r\nsend index"};
+    QTest::newRow("old code-page link") << QStringLiteral("mailto:zo%EB@example.test?subject=Gr%FC%DFe")
+                                        << QStringList{QString::fromUtf8("zoë@example.test"), "", "",
+                                                       QString::fromUtf8("Grüße"), ""};
+}
+
+// The launcher's hand-over reaches the compose form whole and decoded.
+void TestMailto::launcherLinkIsFilledDecoded()
+{
+    QFETCH(QString, link);
+    QFETCH(QStringList, fields);
+    MainFormFixture f;
+    qm::MainForm *m = startOnComposePage(f, false);
+    QVERIFY(m);
+    runLauncher({link}, launcherEnvWithoutDisplay());
+    // Nothing but ASCII reaches the settings file.
+    QFile file(f.iniPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray ini = file.readAll();
+    for (const char c : ini)
+        QVERIFY2(uchar(c) < 0x80, ini.constData());
+    m->Timer2_Timer();
+    QCOMPARE(composeField(m, "To"), fields[0]);
+    QCOMPARE(composeField(m, "Cc"), fields[1]);
+    QCOMPARE(composeField(m, "Bcc"), fields[2]);
+    QCOMPARE(composeField(m, "Subj"), fields[3]);
+    QCOMPARE(composeField(m, "Body"), fields[4]);
 }
 
 void TestMailto::startedForMailtoWaitsForComposePage()
@@ -368,9 +427,7 @@ void TestMailto::endToEndMainProgramRunning()
     XSession x;
     if (!x.start())
         QSKIP("no Xvfb/openbox here");
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
-                                    FixtureResponse::html(kReportingCompose));
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
+    routeReportingCompose();
     MainProgramSetup setup(x.display);
     QProcessEnvironment mainEnv = setup.env;
     if (session == u"wayland") {
@@ -387,8 +444,7 @@ void TestMailto::endToEndMainProgramRunning()
     QTRY_VERIFY_WITH_TIMEOUT(!FixtureServer::instance().requests("GET", QStringLiteral("/report")).isEmpty(), 30000);
     QVERIFY(!windowMaximised(x.display));
 
-    QProcessEnvironment env = setup.env;
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment env = launcherEnvFor(setup);
     QProcess launcher;
     launcher.setProcessEnvironment(env);
     launcher.start(binDir() + QStringLiteral("/quillstart"), {QStringLiteral("mailto:bob@example.test?subject=Hi")});
@@ -411,14 +467,11 @@ void TestMailto::endToEndLauncherStartsMainProgram()
     XSession x;
     if (!x.start())
         QSKIP("no Xvfb/openbox here");
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
-                                    FixtureResponse::html(kReportingCompose));
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
+    routeReportingCompose();
     MainProgramSetup setup(x.display);
     QVERIFY(mainProgramsIn(setup.files.progDir()).isEmpty());
 
-    QProcessEnvironment env = setup.env;
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment env = launcherEnvFor(setup);
     QProcess launcher;
     launcher.setProcessEnvironment(env);
     launcher.start(binDir() + QStringLiteral("/quillstart"), {QStringLiteral("mailto:eve@example.test?subject=New")});
@@ -430,6 +483,55 @@ void TestMailto::endToEndLauncherStartsMainProgram()
     QTRY_VERIFY_WITH_TIMEOUT(lastReportIs(QStringLiteral("eve@example.test"), QStringLiteral("New")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(windowMaximised(x.display), 3000);
     QCOMPARE(mainProgramsIn(setup.files.progDir()).size(), 1);
+}
+
+// Two links clicked half a second apart with no main program running: the
+// second launcher finds the first one's program starting and only hands its
+// link over; the one window fills the later link, once.
+void TestMailto::twoLaunchersAtColdStartStartOneMainProgram()
+{
+    XSession x;
+    if (!x.start())
+        QSKIP("no Xvfb/openbox here");
+    routeReportingCompose();
+    MainProgramSetup setup(x.display);
+    QVERIFY(mainProgramsIn(setup.files.progDir()).isEmpty());
+
+    QProcessEnvironment env = launcherEnvFor(setup);
+    // With its splash screen the program shows no main window for 1.5 s.
+    env.remove(QStringLiteral("QM_NO_SPLASH"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    QProcess second;
+    second.setProcessEnvironment(env);
+    first.start(binDir() + QStringLiteral("/quillstart"), {QStringLiteral("mailto:c1@example.test?subject=One")});
+    QVERIFY(first.waitForStarted(5000));
+    QElapsedTimer since;
+    since.start();
+    QVERIFY(first.waitForFinished(10000));
+    QTest::qWait(int(qMax<qint64>(0, 500 - since.elapsed())));
+    second.start(binDir() + QStringLiteral("/quillstart"),
+                 {QStringLiteral("mailto:c2@example.test?subject=Two%26more")});
+    QVERIFY(second.waitForFinished(10000));
+
+    int most = 0;
+    const auto filled = [&] {
+        most = qMax(most, int(mainProgramsIn(setup.files.progDir()).size()));
+        return lastReportIs(QStringLiteral("c2@example.test"), QStringLiteral("Two&more"));
+    };
+    QVERIFY(qm::test::waitUntil(filled, 30000));
+    // Some more reports: the form keeps the later link, nothing fills it again.
+    const qsizetype reportsAtFill = FixtureServer::instance().requests("GET", QStringLiteral("/report")).size();
+    QVERIFY(qm::test::waitUntil([&] {
+        most = qMax(most, int(mainProgramsIn(setup.files.progDir()).size()));
+        return FixtureServer::instance().requests("GET", QStringLiteral("/report")).size() >= reportsAtFill + 10;
+    }, 10000));
+    QVERIFY(lastReportIs(QStringLiteral("c2@example.test"), QStringLiteral("Two&more")));
+    QCOMPARE(most, 1);
+    QCOMPARE(mainProgramsIn(setup.files.progDir()).size(), 1);
+    for (const FixtureRequest &r : FixtureServer::instance().requests("GET", QStringLiteral("/report")))
+        QVERIFY(r.queryItem(QStringLiteral("to")) != QStringLiteral("c1@example.test"));
+    QCOMPARE(valueOf(setup.files, "mailto"), QString(""));
 }
 
 QM_WEB_TEST_MAIN(TestMailto)

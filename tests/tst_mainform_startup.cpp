@@ -5,6 +5,7 @@
 #include "mainwindow/welcome.h"
 #include "platform/controls.h"
 #include "platform/helpviewer.h"
+#include "platform/inifile/instancelock.h"
 #include "platform/timer.h"
 #include "platform/twips.h"
 
@@ -13,6 +14,9 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using qm::test::entries;
 using qm::test::MainFormFixture;
@@ -26,6 +30,8 @@ private slots:
     void placementFromSettings();
     void mailtoWordDecidesPollTimer_data();
     void mailtoWordDecidesPollTimer();
+    void holdsInstanceLockForItsLife_data();
+    void holdsInstanceLockForItsLife();
     void folderListsIgnoreCaseOfSent();
     void defaultFolderMatchesIgnoringCase();
     void missingDefaultTemplateSelectsNothing();
@@ -111,6 +117,54 @@ void TestMainFormStartup::mailtoWordDecidesPollTimer()
     qm::MainForm *m = f.start(args);
     QCOMPARE(m->Timer2->isEnabled(), timerOn);
     QCOMPARE(m->started_for_mailto, !timerOn);
+}
+
+void TestMainFormStartup::holdsInstanceLockForItsLife_data()
+{
+    QTest::addColumn<QString>("passed"); // what QM_INSTANCE_LOCK_FD names
+    QTest::newRow("started by hand") << "";
+    QTest::newRow("lock passed on by the launcher") << "lock";
+    QTest::newRow("a descriptor of another file") << "other";
+    QTest::newRow("not a descriptor") << "abc";
+}
+
+// Launchers find the main program by the lock beside the settings file.
+void TestMainFormStartup::holdsInstanceLockForItsLife()
+{
+    QFETCH(QString, passed);
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    const std::string ini = QFile::encodeName(f.iniPath()).toStdString();
+    const char *var = qm::inifile::kInstanceLockFdVariable;
+    int passedFd = -1;
+    int otherFd = -1;
+    if (passed == u"lock") {
+        qm::inifile::InstanceLock launcherLock = qm::inifile::InstanceLock::tryTake(ini);
+        QVERIFY(launcherLock.held());
+        passedFd = ::dup(launcherLock.fd()); // the launcher's own copy ends with it
+        QVERIFY(passedFd >= 0);
+        qputenv(var, QByteArray::number(passedFd));
+    } else if (passed == u"other") {
+        otherFd = ::open("/dev/null", O_RDONLY);
+        QVERIFY(otherFd >= 0);
+        qputenv(var, QByteArray::number(otherFd));
+    } else if (passed == u"abc") {
+        qputenv(var, "abc");
+    } else {
+        qunsetenv(var);
+    }
+
+    f.start();
+    QVERIFY(qEnvironmentVariableIsEmpty(var)); // not passed on to programs started later
+    QVERIFY(qm::inifile::InstanceLock::tryTake(ini).heldElsewhere());
+    if (passedFd >= 0)
+        QCOMPARE(::fcntl(passedFd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    if (otherFd >= 0) {
+        QVERIFY(::fcntl(otherFd, F_GETFD) >= 0); // left alone
+        ::close(otherFd);
+    }
+    f.close();
+    QVERIFY(qm::inifile::InstanceLock::tryTake(ini).held());
 }
 
 void TestMainFormStartup::folderListsIgnoreCaseOfSent()

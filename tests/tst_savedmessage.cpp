@@ -173,6 +173,19 @@ void TestSavedMessage::content()
     QVERIFY(sent.contains("<b>From:&nbsp;</b>Sent Message</font></div>\r\n"));
     QVERIFY(sent.contains("<b>Reply-to:&nbsp;</b>Sent Message</font></div>\r\n"));
     QVERIFY(sent.endsWith("<div id=body><font face=arial>\r\n</font></div>\r\n"));
+
+    // A sent copy's addresses and subject are posted text: shown as typed.
+    SavedMessage t = sentCopy("Ann & Bob <a@x>", "Re: <<First Name>> x<y <b>bold</b> & <img src=x>", "d");
+    t.cc = "c&c <c@x>";
+    t.bcc = "b&amp;b";
+    const QByteArray typed = SavedMessageContent(t);
+    QVERIFY(typed.contains("<b>To:&nbsp;</b>Ann &amp; Bob &lt;a@x&gt;</font></div>\r\n"));
+    QVERIFY(typed.contains("<b>Cc:&nbsp;</b>c&amp;c &lt;c@x&gt;</font></div>\r\n"));
+    QVERIFY(typed.contains("<b>Bcc:&nbsp;</b>b&amp;amp;b</font></div>\r\n"));
+    QVERIFY(typed.contains("<b>Subject:&nbsp;</b>Re: &lt;&lt;First Name&gt;&gt; x&lt;y &lt;b&gt;bold&lt;/b&gt; "
+                           "&amp; &lt;img src=x&gt;</font></div>\r\n"));
+    // The name is made of the fields as they were given.
+    QCOMPARE(SavedMessageFileName(t), "Ann & Bob  a@x &&Re    First Name   x y  b bold  b  &  img src=x &&d&&sent message.htm");
 }
 
 void TestSavedMessage::contentCodePage()

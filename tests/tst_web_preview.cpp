@@ -21,6 +21,8 @@ private slots:
     void previewOpensAnyLocalFileName_data();
     void previewOpensAnyLocalFileName();
     void previewDoesNotGoOnline();
+    void savedFileShownInCodePage_data();
+    void savedFileShownInCodePage();
     void serviceBrowsersShareCookies();
 };
 
@@ -79,6 +81,49 @@ void TestWebPreview::previewOpensAnyLocalFileName()
     QVERIFY(navigateAndWait(&preview, path));
     QCOMPARE(preview.Document().All("end").innerText(), QStringLiteral("end"));
     QCOMPARE(preview.Document().All(3).innerText().size(), size / 5 * 5);
+}
+
+void TestWebPreview::savedFileShownInCodePage_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("shown");
+    // Text the engine, left to itself, takes for a Mac code page.
+    QTest::newRow("letters above 127") << QByteArray() << QByteArray("zo\xEB@example.test")
+                                       << QString::fromUtf8("zoë@example.test");
+    QTest::newRow("the undefined bytes survive") << QByteArray() << QByteArray("a\x81\x8D\x8F\x90\x9Dz")
+                                                 << QString::fromUtf8("a\u0081\u008D\u008F\u0090\u009Dz");
+    // A body copied from a page may declare a character set of its own.
+    QTest::newRow("a declaration in the file is not followed")
+        << QByteArray("<meta charset=utf-8>") << QByteArray("Jos\xE9 \x93q\x94") << QString::fromUtf8("José “q”");
+}
+
+// Saved-message files are the writer's format, Windows-1252.
+void TestWebPreview::savedFileShownInCodePage()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Sent Message&&Gr\u00fc\u00dfe&&d&&sent message.htm"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<html>\r\n<body>\r\n" + head
+            + "<div id=to><font face=arial size=2><b>To:&nbsp;</b>" + to + "</font></div>\r\n"
+              "<div id=subject><font face=arial size=2><b>Subject:&nbsp;</b>Gr\xFC\xDF" "e \x80uro</font></div>\r\n"
+              "<div id=body><font face=arial>\r\nL\xE4ngere Zeile</font></div>\r\n");
+    f.close();
+
+    WebBrowser preview;
+    preview.setPreviewMode();
+    preview.NavigateFile(path, "windows-1252");
+    QVERIFY(waitUntil([&] { return !preview.Busy(); }, 10000));
+    QCOMPARE(preview.LocationURL(), QUrl::fromLocalFile(path).toString());
+    const HtmlDocument doc = preview.Document();
+    QCOMPARE(doc.All("to").innerText(), QStringLiteral("To:\u00a0") + shown);
+    QCOMPARE(doc.All("subject").innerText(), QString::fromUtf8("Subject:\u00a0Grüße €uro"));
+    QCOMPARE(doc.All("body").innerText(), QString::fromUtf8("Längere Zeile"));
 }
 
 void TestWebPreview::previewDoesNotGoOnline()
