@@ -113,7 +113,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         int entries = 0;
-        if (!loadImportPreview(&preview, path, &entries))
+        if (!loadImportPreview(&preview, path, &entries, grid.Cols()))
             return 1;
         const QList<QStringList> rows = importedRows(preview.cells(), entries, grid.Cols());
         appendGridRows(&grid, rows);

@@ -128,6 +128,7 @@ void MainForm::Open_CSV()
     AddressBookData book;                                                // 10
     if (!readAddressBook(path, &book))
         return; // stays cleared and hidden; nothing will be saved over the file
+    open_book_encoding = book.encoding;
 
     // A book without entries still gets one empty entry row, so the editor
     // always has an entry to write into and never edits the column names.
@@ -159,7 +160,8 @@ void MainForm::SaveAddressList()
     } catch (const GridError &) {
         return;
     }
-    writeAddressBook(open_address_book, MSFlexGrid1->cells(), last_sort_col.value_or(-1), last_sort_header);
+    writeAddressBook(open_address_book, MSFlexGrid1->cells(), last_sort_col.value_or(-1), last_sort_header,
+                     &open_book_encoding);
 }
 
 void MainForm::NewAddressBook()

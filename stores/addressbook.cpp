@@ -5,7 +5,10 @@
 #include "platform/paths.h"
 #include "platform/textfile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -172,17 +175,70 @@ struct LinedUp
 
 } // namespace
 
+namespace {
+
+// An odd count of double quotes leaves a quoted stretch open at the line's
+// end: every quote switches the state except a doubled one inside quotes,
+// which stands for one character and leaves it as it was.
+bool leavesQuoteOpen(const QString &line)
+{
+    return line.count(u'"') % 2 != 0;
+}
+
+// The records of a comma-separated file: a line that leaves a quoted stretch
+// open is joined with the following lines, each line break read as a blank,
+// up to the line that closes it. A stretch that no later line closes joins
+// nothing, so one stray quote cannot swallow the rest of the book.
+QStringList bookRecords(const QStringList &lines)
+{
+    const qsizetype n = lines.size();
+    qsizetype i = 0;
+    while (i < n && !leavesQuoteOpen(lines.at(i)))
+        ++i;
+    if (i == n)
+        return lines;
+
+    QStringList records = lines.mid(0, i);
+    records.reserve(n);
+    while (i < n) {
+        const QString &line = lines.at(i);
+        if (!leavesQuoteOpen(line)) {
+            records.append(line);
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < n && !leavesQuoteOpen(lines.at(j)))
+            ++j;
+        if (j == n) {
+            records.append(line);
+            ++i;
+            continue;
+        }
+        QString record = line;
+        for (qsizetype k = i + 1; k <= j; ++k)
+            record += u' ' + lines.at(k);
+        records.append(std::move(record));
+        i = j + 1;
+    }
+    return records;
+}
+
+} // namespace
+
 AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp how)
 {
     AddressBookData book;
     if (lines.isEmpty())
         return book;
-    book.fileLines = int(lines.size());
+    const QStringList records = kind == BookKind::Comma ? bookRecords(lines) : lines;
+    book.fileLines = int(records.size());
 
-    // Header: every field before a separator names a column; the text after
-    // the last one is the spare column's and names nothing.
-    const QStringList header = splitBookLine(lines.first(), kind);
-    const int named = int(header.size()) - 1;
+    // Header: a line ending with a separator (an empty last field) keeps that
+    // field for the spare column; otherwise every field names a column and
+    // the spare column follows them.
+    const QStringList header = splitBookLine(records.first(), kind);
+    const int named = int(header.size()) - (header.last().isEmpty() ? 1 : 0);
     book.cols = std::max(2, named + 1);
     QStringList head(book.cols);
     for (int k = 0; k < named; ++k) {
@@ -197,10 +253,10 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp
         head[k] = name;
     }
 
-    book.cells.reserve(lines.size());
+    book.cells.reserve(records.size());
     book.cells.append(head);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QStringList row = splitBookLine(lines.at(i), kind);
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        QStringList row = splitBookLine(records.at(i), kind);
         row.resize(book.cols);
         book.cells.append(std::move(row));
     }
@@ -240,17 +296,45 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp
     return book;
 }
 
+bool decodeBookText(const QByteArray &bytes, QString *text, BookEncoding *encoding)
+{
+    if (isWideText(bytes))
+        return false;
+    if (bytes.startsWith(kUtf8Bom)) {
+        *text = QString::fromUtf8(QByteArrayView(bytes).sliced(kUtf8Bom.size()));
+        *encoding = BookEncoding::Utf8Bom;
+        return true;
+    }
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii && isValidUtf8(bytes)) {
+        *text = QString::fromUtf8(bytes);
+        *encoding = BookEncoding::Utf8;
+        return true;
+    }
+    *text = fromAnsi(bytes);
+    *encoding = BookEncoding::Cp1252;
+    return true;
+}
+
 bool readAddressBook(const QString &path, AddressBookData *book, LineUp how)
 {
-    QStringList lines;
-    if (!readSingleByteTextLines(path, &lines) || lines.isEmpty())
+    QByteArray bytes;
+    if (!readFileBytes(path, &bytes))
+        return false;
+    QString text;
+    BookEncoding encoding = BookEncoding::Cp1252;
+    if (!decodeBookText(bytes, &text, &encoding))
+        return false;
+    const QStringList lines = splitTextLines(text);
+    if (lines.isEmpty())
         return false;
     *book = parseAddressBook(lines, bookKind(path), how);
+    book->encoding = encoding;
     return true;
 }
 
 QByteArray formatAddressBook(const QList<QStringList> &cells, BookKind kind, int lastSortCol,
-                             const QString &lastSortHeader)
+                             const QString &lastSortHeader, BookEncoding *encoding)
 {
     QString text;
     qsizetype len = 0;
@@ -268,13 +352,76 @@ QByteArray formatAddressBook(const QList<QStringList> &cells, BookKind kind, int
         }
         text += QLatin1String("\r\n");
     }
+
+    BookEncoding to = encoding ? *encoding : BookEncoding::Cp1252;
+    if (to == BookEncoding::Cp1252 && !fitsAnsi(text))
+        to = BookEncoding::Utf8Bom; // from now on, so nothing typed is lost
+    if (encoding)
+        *encoding = to;
+    switch (to) {
+    case BookEncoding::Utf8:
+        return text.toUtf8();
+    case BookEncoding::Utf8Bom:
+        return kUtf8Bom.toByteArray() + text.toUtf8();
+    case BookEncoding::Cp1252:
+        break;
+    }
     return toAnsi(text);
 }
 
-bool writeAddressBook(const QString &path, const QList<QStringList> &cells, int lastSortCol,
-                      const QString &lastSortHeader)
+namespace {
+
+enum class AtomicWrite { Written, NoTemporary, Failed };
+
+// The book replaced through a temporary file in its folder. A folder that
+// cannot take that file fails at the open, or, where the file is made
+// unnamed and only given a name at the end, at the commit; a commit that
+// fails on writing the bytes (a full disk) is no such case.
+AtomicWrite writeThroughTemporary(const QString &path, const QByteArray &bytes)
 {
-    return writeFileAtomic(path, formatAddressBook(cells, bookKind(path), lastSortCol, lastSortHeader));
+    QSaveFile f(path); // follows a symbolic link to its target
+    if (!f.open(QIODevice::WriteOnly))
+        return AtomicWrite::NoTemporary;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return AtomicWrite::Failed;
+    }
+    if (f.commit())
+        return AtomicWrite::Written;
+    const QFileDevice::FileError error = f.error();
+    return error == QFileDevice::WriteError || error == QFileDevice::ResourceError ? AtomicWrite::Failed
+                                                                                  : AtomicWrite::NoTemporary;
+}
+
+// Over the existing book itself; nothing is created.
+bool writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        return false;
+    f.close();
+    return f.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+bool writeAddressBook(const QString &path, const QList<QStringList> &cells, int lastSortCol,
+                      const QString &lastSortHeader, BookEncoding *encoding)
+{
+    const QByteArray bytes = formatAddressBook(cells, bookKind(path), lastSortCol, lastSortHeader, encoding);
+    switch (writeThroughTemporary(path, bytes)) {
+    case AtomicWrite::Written:
+        return true;
+    case AtomicWrite::NoTemporary:
+        return writeInPlace(path, bytes);
+    case AtomicWrite::Failed:
+        break;
+    }
+    return false;
 }
 
 QString bookDisplayName(const QString &path)
