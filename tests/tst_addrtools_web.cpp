@@ -100,6 +100,7 @@ private slots:
     void importTwentyThousandRows();
 
     void commandsByMenuShortcutAndButton();
+    void narrowImportLinedUpByHand();
     void findWindowClosesWithMainWindow();
 
 private:
@@ -461,15 +462,18 @@ void TestAddrToolsWeb::importMoveColumn()
     const QString path = writeImport("Name,Address,\r\nAnn Lee,ann@x.org,\r\nBo,bo@x.org,\r\n");
     QVERIFY(runImport(path, [&](DialogImport *d) {
         FlexGrid *preview = d->MSFlexGrid1;
-        QCOMPARE(preview->Cols(), 3);
-        // Beyond the preview's columns: refused with a message, nothing moves.
+        // Padded with empty columns to the book's six, before its spare column.
+        QCOMPARE(preview->Cols(), 6);
+        QCOMPARE(preview->TextMatrix(0, 1), QStringLiteral("Address"));
+        QCOMPARE(preview->ColWidth(5), 0);
+        // Any of the book's positions takes the clicked column; the others shift.
         preview->setCol(1);
         d->Combo1->setListIndex(3);
         d->Command1->click();
-        QCOMPARE(msgbox_seam::shownTexts().size(), 1);
-        QVERIFY(msgbox_seam::shownTexts().at(0).contains(QStringLiteral("only 3 columns")));
-        QCOMPARE(preview->TextMatrix(0, 1), QStringLiteral("Address"));
-        // Within them the clicked column moves and the others shift.
+        QCOMPARE(msgbox_seam::shownTexts(), QStringList{});
+        QCOMPARE(preview->TextMatrix(0, 3), QStringLiteral("Address"));
+        QCOMPARE(preview->TextMatrix(1, 3), QStringLiteral("ann@x.org"));
+        preview->setCol(3);
         d->Combo1->setListIndex(2);
         d->Command1->click();
         QCOMPARE(preview->TextMatrix(0, 2), QStringLiteral("Address"));
@@ -592,6 +596,39 @@ void TestAddrToolsWeb::commandsByMenuShortcutAndButton()
     QTRY_VERIFY(driver.ran());
     QTRY_COMPARE(g->Rows(), 6);
     QCOMPARE(row(5), (QStringList{"Ann", "Lee", "ann@x.org", ""}));
+}
+
+// A one-column list into a wider book: the address column clicked in the
+// preview, a position past the list's own width picked in the drop-down list,
+// the move and the finish clicked.
+void TestAddrToolsWeb::narrowImportLinedUpByHand()
+{
+    if (!xAvailable())
+        QSKIP("no Xvfb/openbox here");
+    openBook("First,Last,Email,Phone,\r\nZoe,Ray,zoe@x.org,9,\r\n");
+    const QString path = writeImport("Email\r\nann@x.org\r\n");
+    filedialog_seam::setNextFileName(path);
+    WhenModal<DialogImport> driver([](DialogImport *d) {
+        QVERIFY(xActivate(d));
+        FlexGrid *preview = d->MSFlexGrid1;
+        QCOMPARE(preview->Cols(), 5);
+        QVERIFY(xClick(preview->viewport(), preview->visualRect(preview->model()->index(0, 0)).center()));
+        QTRY_COMPARE(preview->Col(), 0);
+        QVERIFY(xClick(d->Combo1));
+        QVERIFY(xKey(Qt::Key_Down));
+        QVERIFY(xKey(Qt::Key_Down));
+        QVERIFY(xKey(Qt::Key_Return));
+        QTRY_COMPARE(d->Combo1->ListIndex(), 2);
+        QVERIFY(xClick(d->Command1));
+        QTRY_COMPARE(preview->TextMatrix(0, 2), QStringLiteral("Email"));
+        QVERIFY(xClick(d->OKButton));
+    });
+    QVERIFY(xActivate(m));
+    QVERIFY(clickMenu(QStringLiteral("File"), QStringLiteral("Import")));
+    QTRY_VERIFY(driver.ran());
+    QTRY_COMPARE(g->Rows(), 3);
+    QCOMPARE(row(2), (QStringList{"", "", "ann@x.org", "", ""}));
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList{kAppended});
 }
 
 void TestAddrToolsWeb::findWindowClosesWithMainWindow()
