@@ -173,10 +173,6 @@ struct LinedUp
     }
 };
 
-} // namespace
-
-namespace {
-
 // An odd count of double quotes leaves a quoted stretch open at the line's
 // end: every quote switches the state except a doubled one inside quotes,
 // which stands for one character and leaves it as it was.
