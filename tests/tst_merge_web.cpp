@@ -393,11 +393,14 @@ void TestMergeWeb::utf8BookLettersReachThePost_data()
 }
 
 // A UTF-8 book with letters outside Latin-1: the grid shows them, a merge
-// posts them in its To, subject and body, and an insertion into To followed
-// by a send by hand posts them too.
+// started by a click posts them in its To, subject and body, and addresses
+// put into To by clicks and Ctrl+T and sent with Return are posted as they
+// stand in the book.
 void TestMergeWeb::utf8BookLettersReachThePost()
 {
     QFETCH(QString, service);
+    if (!xAvailable())
+        QSKIP("no Xvfb/openbox here");
     const QString mergeBook = m->open_address_book;
     auto reopen = qScopeGuard([&] { openAddressBook(m, mergeBook); });
     const QString book = f->progDir() + QStringLiteral("addrbooks/letters.csv");
@@ -413,11 +416,15 @@ void TestMergeWeb::utf8BookLettersReachThePost()
     QCOMPARE(m->MSFlexGrid1->TextMatrix(1, 0), QString("Ayşe Öztürk"));
     const QStringList to{"ayşe@örnek.test", "Åsa Åkerström <asa@example.se>"};
 
+    m->setGeometry(60, 40, 1100, 760);
     QVERIFY(prepare(service));
     field(service, &ComposeFormNames::subject).setValue(QStringLiteral("Merhaba <<Given Name>>"));
     field(service, &ComposeFormNames::body).setValue(QStringLiteral("<<Name>> from <<City>>"));
-    d->Option2->setValue(true);
-    d->CommandStart->click();
+    QVERIFY(xActivate(d));
+    QVERIFY(xClick(d->Option2));
+    QVERIFY(d->Option2->isChecked());
+    QVERIFY(xClick(d->CommandStart));
+    QVERIFY(waitUntil([&] { return postCount(service) == 2 && !m->doing_merge; }));
 
     const QList<Sent> sent = sentMessages(service);
     QCOMPARE(sent.size(), 2);
@@ -430,16 +437,23 @@ void TestMergeWeb::utf8BookLettersReachThePost()
     }
     QVERIFY(msgbox_seam::shownTexts().isEmpty());
 
-    // Both rows into To of a fresh compose page, then sent by hand.
+    // Each row clicked in the grid and put into To of a fresh compose page by
+    // Ctrl+T, then the form sent. The merge window, which
+    // stays in front of the main window, is closed first.
+    DialogMerge::unload();
     QVERIFY(navigateAndWait(m->WebBrowser3, composeOf(service)));
     field(service, &ComposeFormNames::to).setValue(QString());
-    m->MSFlexGrid1->setRow(1);
-    m->MSFlexGrid1->setRowSel(2);
-    m->menuItem(QStringLiteral("inserto"))->trigger();
-    QCOMPARE(value(service, &ComposeFormNames::to), to.join(u','));
-    const QString send = service == u"yahoo" ? QStringLiteral("SEND") : QStringLiteral("Send");
-    const HtmlElement sendButton = m->WebBrowser3->Document().Forms(ComposeFormFields(service).form).elements(send);
-    QVERIFY(waitForDocument(m->WebBrowser3, [&] { QVERIFY(clickElement(m->WebBrowser3, sendButton)); }));
+    FlexGrid *g = m->MSFlexGrid1;
+    for (int r = 1; r <= 2; ++r) {
+        QVERIFY(xActivate(m));
+        QVERIFY(xClick(g->viewport(), g->visualRect(g->model()->index(r - 1, 0)).center()));
+        QVERIFY(waitUntil([&] { return g->Row() == r && m->TextEdit->hasFocus(); }));
+        QVERIFY(xKey(Qt::Key_T, Qt::ControlModifier));
+        QVERIFY(waitUntil([&] { return value(service, &ComposeFormNames::to) == to.mid(0, r).join(u','); }));
+    }
+    // Return in the To field sends the form by its first button, Send.
+    QVERIFY(xClickElement(m->WebBrowser3, field(service, &ComposeFormNames::to)));
+    QVERIFY(waitForDocument(m->WebBrowser3, [&] { QVERIFY(xKey(Qt::Key_Return)); }));
     QVERIFY(waitUntilIdle(m->WebBrowser3));
     QCOMPARE(postCount(service), 3);
     QCOMPARE(resolveCharacterReferences(sentMessages(service).constLast().to), to.join(u','));
