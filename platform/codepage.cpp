@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace qm {
 
@@ -72,14 +73,46 @@ QString fromAnsi(QByteArrayView b)
 
 bool fitsAnsi(QStringView s)
 {
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+    // Blocks of plain ASCII, the common case, pass on one test each.
+    constexpr qsizetype kBlock = 32;
+    const char16_t *d = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; i += kBlock) {
+        const qsizetype end = std::min(n, i + kBlock);
+        char16_t any = 0;
+        for (qsizetype k = i; k < end; ++k)
+            any |= d[k];
+        if (any < 0x80)
             continue;
-        if (c.isSurrogate() || codeOf(u) == kUnmapped)
-            return false;
+        for (qsizetype k = i; k < end; ++k) {
+            const char16_t u = d[k];
+            if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+                continue;
+            if (QChar::isSurrogate(u) || codeOf(u) == kUnmapped)
+                return false;
+        }
     }
     return true;
+}
+
+bool isAscii(QByteArrayView b)
+{
+    // Eight bytes at a time, with a look at the high bits every 4 KiB.
+    constexpr quint64 kHighBits = 0x8080808080808080ull;
+    const char *d = b.data();
+    const qsizetype n = b.size();
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, d + i, 8);
+        any |= w;
+        if ((i & 4095) == 0 && (any & kHighBits))
+            return false;
+    }
+    for (; i < n; ++i)
+        any |= static_cast<unsigned char>(d[i]);
+    return (any & kHighBits) == 0;
 }
 
 bool isValidUtf8(QByteArrayView b)

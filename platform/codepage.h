@@ -22,6 +22,9 @@ int ansiCode(QChar c);
 // True when toAnsi keeps every character of s.
 bool fitsAnsi(QStringView s);
 
+// True when every byte is below 0x80.
+bool isAscii(QByteArrayView b);
+
 // The UTF-8 byte-order mark.
 inline constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
 

@@ -301,8 +301,7 @@ bool decodeBookText(const QByteArray &bytes, QString *text, BookEncoding *encodi
         *encoding = BookEncoding::Utf8Bom;
         return true;
     }
-    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) == 0; });
-    if (!ascii && isValidUtf8(bytes)) {
+    if (!isAscii(bytes) && isValidUtf8(bytes)) {
         *text = QString::fromUtf8(bytes);
         *encoding = BookEncoding::Utf8;
         return true;
