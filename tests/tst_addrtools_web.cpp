@@ -98,6 +98,8 @@ private slots:
     void importMoveColumn();
     void importCancelAndFailure();
     void importTwentyThousandRows();
+    void importedTextInTheBooksEncoding_data();
+    void importedTextInTheBooksEncoding();
 
     void commandsByMenuShortcutAndButton();
     void narrowImportLinedUpByHand();
@@ -540,6 +542,49 @@ void TestAddrToolsWeb::importTwentyThousandRows()
     QCOMPARE(g->Rows(), 20002);
     QCOMPARE(row(2), (QStringList{"F0", "L0", "p0@x.org", "0", ""}));
     QCOMPARE(row(20001), (QStringList{"F19999", "L19999", "p19999@x.org", "19999", ""}));
+}
+
+void TestAddrToolsWeb::importedTextInTheBooksEncoding_data()
+{
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<BookEncoding>("encoding"); // the book's after the import
+    QTest::addColumn<QByteArray>("saved");
+    const QByteArray cp1252Book = "First,Last,Email,\r\nZo\xEB,Ray,zoe@x.org,\r\n";
+    const QByteArray fits = "\xEF\xBB\xBF" "First,Last,Email\r\n\xC3\x85sa,\xC3\x85kerstr\xC3\xB6m,asa@x.se\r\n";
+    const QByteArray beyond = "First,Last,Email\r\nAy\xC5\x9F" "e,\xC3\x96zt\xC3\xBCrk,ayse@x.tr\r\n";
+    QTest::newRow("UTF-8 letters the book's code page holds: the book stays Windows-1252")
+        << cp1252Book << fits << BookEncoding::Cp1252
+        << QByteArray("\"First\",\"Last\",\"Email\",\"\"\r\n\"Zo\xEB\",\"Ray\",\"zoe@x.org\",\"\"\r\n"
+                      "\"\xC5sa\",\"\xC5kerstr\xF6m\",\"asa@x.se\",\"\"\r\n");
+    QTest::newRow("letters beyond the code page: the book becomes UTF-8 with its mark")
+        << cp1252Book << beyond << BookEncoding::Utf8Bom
+        << QByteArray("\xEF\xBB\xBF\"First\",\"Last\",\"Email\",\"\"\r\n\"Zo\xC3\xAB\",\"Ray\",\"zoe@x.org\",\"\"\r\n"
+                      "\"Ay\xC5\x9F" "e\",\"\xC3\x96zt\xC3\xBCrk\",\"ayse@x.tr\",\"\"\r\n");
+    QTest::newRow("Windows-1252 file into a UTF-8 book: written as UTF-8")
+        << QByteArray("First,Last,Email,\r\n\xC3\x85sa,,a@x.se,\r\n") << QByteArray("First,Last,Email,\r\nJ\xFCrgen,,j@x.de,\r\n")
+        << BookEncoding::Utf8
+        << QByteArray("\"First\",\"Last\",\"Email\",\"\"\r\n\"\xC3\x85sa\",\"\",\"a@x.se\",\"\"\r\n"
+                      "\"J\xC3\xBCrgen\",\"\",\"j@x.de\",\"\"\r\n");
+}
+
+// The import reads its file by the book reader's encoding rule and its text
+// is saved in the open book's encoding, which moves to UTF-8 only for
+// letters the code page lacks.
+void TestAddrToolsWeb::importedTextInTheBooksEncoding()
+{
+    QFETCH(QByteArray, book);
+    QFETCH(QByteArray, file);
+    QFETCH(BookEncoding, encoding);
+    QFETCH(QByteArray, saved);
+
+    const QString bookPath = openBook(book);
+    const QString path = writeImport(file);
+    QVERIFY(runImport(path, [](DialogImport *d) { d->OKButton->click(); }));
+    QCOMPARE(g->Rows(), 3);
+    m->SaveAddressList();
+    QCOMPARE(m->open_book_encoding, encoding);
+    QCOMPARE(readFile(bookPath), saved);
 }
 
 // ---- real input ----
