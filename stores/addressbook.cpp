@@ -6,7 +6,6 @@
 #include "platform/textfile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringBuilder>
@@ -388,11 +387,9 @@ AtomicWrite writeThroughTemporary(const QString &path, const QByteArray &bytes)
                                                                                   : AtomicWrite::NoTemporary;
 }
 
-// Over the existing book itself; nothing is created.
+// Straight over the book itself.
 bool writeInPlace(const QString &path, const QByteArray &bytes)
 {
-    if (!QFileInfo(path).isFile())
-        return false;
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;

@@ -91,9 +91,9 @@ void moveColumn(QList<QStringList> &cells, int from, int to);
 [[nodiscard]] QByteArray formatAddressBook(const QList<QStringList> &cells, BookKind kind,
                                            int lastSortCol, const QString &lastSortHeader,
                                            BookEncoding *encoding = nullptr);
-// Writes atomically; where the folder cannot take the temporary file but the
-// book exists, writes the book in place. False when the book could not be
-// written at all. encoding as for formatAddressBook.
+// Writes atomically; where the folder cannot take the temporary file, writes
+// the book in place. False when the book could not be written at all.
+// encoding as for formatAddressBook.
 bool writeAddressBook(const QString &path, const QList<QStringList> &cells, int lastSortCol,
                       const QString &lastSortHeader, BookEncoding *encoding = nullptr);
 

@@ -426,7 +426,8 @@ void TestAddressBook::writeWhereNoTemporaryFits_data()
     QTest::newRow("folder takes the temporary file") << false << true << true << false;
     QTest::newRow("new book, folder takes the temporary file") << false << false << true << false;
     QTest::newRow("no temporary file fits: the book is written in place") << true << true << true << true;
-    // A new book needs no temporary name.
+    // A new book of such a name is written too (given its name at once, or
+    // written straight).
     QTest::newRow("no temporary file fits, new book") << true << false << true << false;
 }
 
