@@ -28,18 +28,20 @@ QByteArray makeBook(bool utf8)
     static const char *last[] = {"Lee", "miller", "O'Neil", "Smith, Jr", "zhang", "Brown"};
     static const char *firstUtf8[] = {"Ayşe", "bob", "Łukasz", "dora", "Åsa", "Frank", "İlkay", "Hugo"};
     static const char *lastUtf8[] = {"Lee", "öztürk", "O'Neil", "Åkerström, Jr", "żółć", "Brown"};
-    QString text = QStringLiteral("\"Email\",\"First Name\",\"Last Name\",\"Phone\",\"City\",\"\"\r\n");
+    QByteArray bytes = utf8 ? "\xEF\xBB\xBF" : "";
+    bytes += "\"Email\",\"First Name\",\"Last Name\",\"Phone\",\"City\",\"\"\r\n";
     unsigned seed = 12345;
     for (int i = 0; i < kEntries; ++i) {
         seed = seed * 1103515245u + 12345u;
         const char *f = (utf8 ? firstUtf8 : first)[(seed >> 8) % 8];
         const char *l = (utf8 ? lastUtf8 : last)[(seed >> 12) % 6];
-        text += QStringLiteral("\"%1.%2%3@example.org\",\"%1\",\"%2\",\"+1 555 %3\",\"%4\",\"\"\r\n")
-                    .arg(QString::fromUtf8(f), QString::fromUtf8(l))
-                    .arg(seed % 100000)
-                    .arg(utf8 ? QStringLiteral("İstanbul") : QStringLiteral("Springfield"));
+        const QString line = QStringLiteral("\"%1.%2%3@example.org\",\"%1\",\"%2\",\"+1 555 %3\",\"%4\",\"\"\r\n")
+                                 .arg(QString::fromUtf8(f), QString::fromUtf8(l))
+                                 .arg(seed % 100000)
+                                 .arg(utf8 ? QStringLiteral("İstanbul") : QStringLiteral("Springfield"));
+        bytes += utf8 ? line.toUtf8() : line.toLatin1();
     }
-    return utf8 ? "\xEF\xBB\xBF" + text.toUtf8() : text.toLatin1();
+    return bytes;
 }
 
 // Best of several runs, in milliseconds.
