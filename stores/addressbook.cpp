@@ -22,8 +22,9 @@ BookKind bookKind(const QString &path)
 namespace {
 
 // The comma-separated fields of v from position i on, where a field starts
-// outside quotes, appended to fields.
-void splitCommaFields(QStringView v, qsizetype i, QStringList &fields)
+// outside quotes, appended to fields. True when a quoted stretch is still
+// open at the end.
+bool splitCommaFields(QStringView v, qsizetype i, QStringList &fields)
 {
     QString cur;
     const qsizetype n = v.size();
@@ -53,6 +54,7 @@ void splitCommaFields(QStringView v, qsizetype i, QStringList &fields)
     }
     cur += v.mid(seg);
     fields.append(cur);
+    return quoted;
 }
 
 void appendBookLine(QString &out, const QStringList &cells, BookKind kind)
@@ -72,18 +74,12 @@ void appendBookLine(QString &out, const QStringList &cells, BookKind kind)
     }
 }
 
-} // namespace
-
-QStringList splitBookLine(const QString &line, BookKind kind)
+// The fields of a comma-separated line appended to fields; true when a
+// quoted stretch is still open at its end. Plain fields ("text" or text,
+// without inner quotes or TABs) are cut out directly; the first other field
+// hands the rest of the line to the character scan.
+bool splitCommaLine(const QString &line, QStringList &fields)
 {
-    if (kind == BookKind::Tab)
-        return line.split(u'\t');
-
-    // Plain fields ("text" or text, without inner quotes or TABs) are cut out
-    // directly; the first other field hands the rest of the line to the
-    // character scan.
-    QStringList fields;
-    fields.reserve(8);
     const QStringView v(line);
     const qsizetype n = v.size();
     qsizetype i = 0;
@@ -93,26 +89,34 @@ QStringList splitBookLine(const QString &line, BookKind kind)
             ++k;
             while (k < n && v[k] != u'"' && v[k] != u'\t')
                 ++k;
-            if (k == n || v[k] != u'"' || (k + 1 < n && v[k + 1] != u',')) {
-                splitCommaFields(v, i, fields);
-                return fields;
-            }
+            if (k == n || v[k] != u'"' || (k + 1 < n && v[k + 1] != u','))
+                return splitCommaFields(v, i, fields);
             fields.append(line.mid(i + 1, k - i - 1));
             i = k + 1;
         } else {
             while (k < n && v[k] != u',' && v[k] != u'"' && v[k] != u'\t')
                 ++k;
-            if (k < n && v[k] != u',') {
-                splitCommaFields(v, i, fields);
-                return fields;
-            }
+            if (k < n && v[k] != u',')
+                return splitCommaFields(v, i, fields);
             fields.append(line.mid(i, k - i));
             i = k;
         }
         if (i == n)
-            return fields;
+            return false;
         ++i; // the comma; a field follows it, empty at the end of the line
     }
+}
+
+} // namespace
+
+QStringList splitBookLine(const QString &line, BookKind kind)
+{
+    if (kind == BookKind::Tab)
+        return line.split(u'\t');
+    QStringList fields;
+    fields.reserve(8);
+    splitCommaLine(line, fields);
+    return fields;
 }
 
 QString joinBookLine(const QStringList &cells, BookKind kind)
@@ -180,41 +184,37 @@ bool leavesQuoteOpen(const QString &line)
     return line.count(u'"') % 2 != 0;
 }
 
-// The records of a comma-separated file: a line that leaves a quoted stretch
-// open is joined with the following lines, each line break read as a blank,
-// up to the line that closes it. A stretch that no later line closes joins
-// nothing, so one stray quote cannot swallow the rest of the book.
-QStringList bookRecords(const QStringList &lines)
+// The fields of each record of the file. Comma-separated: a line that leaves
+// a quoted stretch open is joined with the following lines, each line break
+// read as a blank, up to the line that closes it; a stretch that no later
+// line closes joins nothing, so one stray quote cannot swallow the rest of
+// the book.
+QList<QStringList> bookRecords(const QStringList &lines, BookKind kind)
 {
+    QList<QStringList> records;
+    records.reserve(lines.size());
     const qsizetype n = lines.size();
-    qsizetype i = 0;
-    while (i < n && !leavesQuoteOpen(lines.at(i)))
-        ++i;
-    if (i == n)
-        return lines;
-
-    QStringList records = lines.mid(0, i);
-    records.reserve(n);
-    while (i < n) {
-        const QString &line = lines.at(i);
-        if (!leavesQuoteOpen(line)) {
-            records.append(line);
-            ++i;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (kind == BookKind::Tab) {
+            records.append(lines.at(i).split(u'\t'));
             continue;
         }
-        qsizetype j = i + 1;
-        while (j < n && !leavesQuoteOpen(lines.at(j)))
-            ++j;
-        if (j == n) {
-            records.append(line);
-            ++i;
-            continue;
+        QStringList fields;
+        fields.reserve(8);
+        if (splitCommaLine(lines.at(i), fields)) {
+            qsizetype j = i + 1;
+            while (j < n && !leavesQuoteOpen(lines.at(j)))
+                ++j;
+            if (j < n) {
+                QString record = lines.at(i);
+                for (qsizetype k = i + 1; k <= j; ++k)
+                    record += u' ' + lines.at(k);
+                fields.clear();
+                splitCommaLine(record, fields);
+                i = j;
+            }
         }
-        QString record = line;
-        for (qsizetype k = i + 1; k <= j; ++k)
-            record += u' ' + lines.at(k);
-        records.append(std::move(record));
-        i = j + 1;
+        records.append(std::move(fields));
     }
     return records;
 }
@@ -226,13 +226,13 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp
     AddressBookData book;
     if (lines.isEmpty())
         return book;
-    const QStringList records = kind == BookKind::Comma ? bookRecords(lines) : lines;
+    QList<QStringList> records = bookRecords(lines, kind);
     book.fileLines = int(records.size());
 
     // Header: a line ending with a separator (an empty last field) keeps that
     // field for the spare column; otherwise every field names a column and
     // the spare column follows them.
-    const QStringList header = splitBookLine(records.first(), kind);
+    const QStringList &header = records.first();
     const int named = int(header.size()) - (header.last().isEmpty() ? 1 : 0);
     book.cols = std::max(2, named + 1);
     QStringList head(book.cols);
@@ -251,7 +251,7 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp
     book.cells.reserve(records.size());
     book.cells.append(head);
     for (qsizetype i = 1; i < records.size(); ++i) {
-        QStringList row = splitBookLine(records.at(i), kind);
+        QStringList &row = records[i];
         row.resize(book.cols);
         book.cells.append(std::move(row));
     }
