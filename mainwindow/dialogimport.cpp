@@ -86,7 +86,7 @@ bool DialogImport::Form_Load()
     Combo1->setListIndex(0);                                             // 3
 
     MSFlexGrid1->hide();                                                 // 4 to 7
-    loaded_ = loadImportPreview(MSFlexGrid1, form_->import_file, &entries_);
+    loaded_ = loadImportPreview(MSFlexGrid1, form_->import_file, &entries_, book->Cols());
     if (!loaded_)
         return false;
     MSFlexGrid2->setColWidth(MSFlexGrid2->Cols() - 1, 0);                // 8

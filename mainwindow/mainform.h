@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTime>
 
+#include "stores/addressbook.h"
+
 #include <array>
 #include <optional>
 
@@ -162,6 +164,8 @@ public:
     int num_lang = 0;
     QString quillweb;
     QString open_address_book;
+    // The encoding the open book was read in, and is written back in.
+    BookEncoding open_book_encoding = BookEncoding::Cp1252;
     bool find_active = false;
     QString import_file;
     int msg_sort_col = 0;

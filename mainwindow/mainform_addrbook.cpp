@@ -156,6 +156,7 @@ void MainForm::Open_CSV()
                MsgButtons::OK, MsgIcon::None, APP_NAME);
         return;
     }
+    open_book_encoding = book.encoding;
 
     // A book without entries still gets one empty entry row, so the editor
     // always has an entry to write into and never edits the column names.
@@ -196,7 +197,7 @@ void MainForm::SaveAddressList()
         typedRows.removeAt(blank_entry_row);
     }
     if (!writeAddressBook(open_address_book, typedRows.isEmpty() ? grid : typedRows, last_sort_col.value_or(-1),
-                          last_sort_header))
+                          last_sort_header, &open_book_encoding))
         MsgBox(this, QStringLiteral("Unable to save the address book ") + bookDisplayName(open_address_book)
                    + QStringLiteral(". Your changes to it were not saved."),
                MsgButtons::OK, MsgIcon::None, APP_NAME);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace qm {
 
@@ -68,6 +69,93 @@ QString fromAnsi(QByteArrayView b)
             d[i] = QChar(kHigh[c - 0x80]);
     }
     return out;
+}
+
+bool fitsAnsi(QStringView s)
+{
+    // Blocks of plain ASCII, the common case, pass on one test each.
+    constexpr qsizetype kBlock = 32;
+    const char16_t *d = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; i += kBlock) {
+        const qsizetype end = std::min(n, i + kBlock);
+        char16_t any = 0;
+        for (qsizetype k = i; k < end; ++k)
+            any |= d[k];
+        if (any < 0x80)
+            continue;
+        for (qsizetype k = i; k < end; ++k) {
+            const char16_t u = d[k];
+            if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+                continue;
+            if (QChar::isSurrogate(u) || codeOf(u) == kUnmapped)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool isAscii(QByteArrayView b)
+{
+    // Eight bytes at a time, with a look at the high bits every 4 KiB.
+    constexpr quint64 kHighBits = 0x8080808080808080ull;
+    const char *d = b.data();
+    const qsizetype n = b.size();
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, d + i, 8);
+        any |= w;
+        if ((i & 4095) == 0 && (any & kHighBits))
+            return false;
+    }
+    for (; i < n; ++i)
+        any |= static_cast<unsigned char>(d[i]);
+    return (any & kHighBits) == 0;
+}
+
+bool isValidUtf8(QByteArrayView b)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(b.data());
+    const qsizetype n = b.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        unsigned char lo = 0x80; // bounds of the second byte
+        unsigned char hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0)
+                lo = 0xA0; // overlong
+            else if (c == 0xED)
+                hi = 0x9F; // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0)
+                lo = 0x90; // overlong
+            else if (c == 0xF4)
+                hi = 0x8F; // past U+10FFFF
+        } else {
+            return false;
+        }
+        if (n - i <= more)
+            return false;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (int k = 2; k <= more; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += more + 1;
+    }
+    return true;
 }
 
 int ansiCode(QChar c)

@@ -19,4 +19,17 @@ QString fromAnsi(QByteArrayView b);
 // The character's code 0..255, or '?' (63) when the code page lacks it.
 int ansiCode(QChar c);
 
+// True when toAnsi keeps every character of s.
+bool fitsAnsi(QStringView s);
+
+// True when every byte is below 0x80.
+bool isAscii(QByteArrayView b);
+
+// The UTF-8 byte-order mark.
+inline constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
+
+// True when b is well-formed UTF-8 (no overlong forms, surrogates or code
+// points past U+10FFFF).
+bool isValidUtf8(QByteArrayView b);
+
 } // namespace qm

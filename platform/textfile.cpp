@@ -9,9 +9,7 @@
 
 namespace qm {
 
-namespace {
-
-bool readBytes(const QString &path, QByteArray *bytes)
+bool readFileBytes(const QString &path, QByteArray *bytes)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -19,8 +17,6 @@ bool readBytes(const QString &path, QByteArray *bytes)
     *bytes = f.readAll();
     return f.error() == QFileDevice::NoError;
 }
-
-} // namespace
 
 QStringList splitTextLines(const QString &text)
 {
@@ -52,7 +48,7 @@ QStringList splitTextLines(const QString &text)
 bool readTextFile(const QString &path, QString *text)
 {
     QByteArray bytes;
-    if (!readBytes(path, &bytes))
+    if (!readFileBytes(path, &bytes))
         return false;
     *text = fromAnsi(bytes);
     return true;
@@ -77,7 +73,7 @@ bool isWideText(QByteArrayView bytes)
 bool readSingleByteTextLines(const QString &path, QStringList *lines)
 {
     QByteArray bytes;
-    if (!readBytes(path, &bytes) || isWideText(bytes))
+    if (!readFileBytes(path, &bytes) || isWideText(bytes))
         return false;
     *lines = splitTextLines(fromAnsi(bytes));
     return true;

@@ -14,6 +14,9 @@ namespace qm {
 bool readTextLines(const QString &path, QStringList *lines);
 QStringList splitTextLines(const QString &text);
 
+// The file's bytes as they are. False when it cannot be read.
+bool readFileBytes(const QString &path, QByteArray *bytes);
+
 // The whole file decoded, line ends untouched.
 bool readTextFile(const QString &path, QString *text);
 

@@ -5,7 +5,9 @@
 #include "platform/paths.h"
 #include "platform/textfile.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -20,8 +22,9 @@ BookKind bookKind(const QString &path)
 namespace {
 
 // The comma-separated fields of v from position i on, where a field starts
-// outside quotes, appended to fields.
-void splitCommaFields(QStringView v, qsizetype i, QStringList &fields)
+// outside quotes, appended to fields. True when a quoted stretch is still
+// open at the end.
+bool splitCommaFields(QStringView v, qsizetype i, QStringList &fields)
 {
     QString cur;
     const qsizetype n = v.size();
@@ -51,6 +54,7 @@ void splitCommaFields(QStringView v, qsizetype i, QStringList &fields)
     }
     cur += v.mid(seg);
     fields.append(cur);
+    return quoted;
 }
 
 void appendBookLine(QString &out, const QStringList &cells, BookKind kind)
@@ -70,18 +74,12 @@ void appendBookLine(QString &out, const QStringList &cells, BookKind kind)
     }
 }
 
-} // namespace
-
-QStringList splitBookLine(const QString &line, BookKind kind)
+// The fields of a comma-separated line appended to fields; true when a
+// quoted stretch is still open at its end. Plain fields ("text" or text,
+// without inner quotes or TABs) are cut out directly; the first other field
+// hands the rest of the line to the character scan.
+bool splitCommaLine(const QString &line, QStringList &fields)
 {
-    if (kind == BookKind::Tab)
-        return line.split(u'\t');
-
-    // Plain fields ("text" or text, without inner quotes or TABs) are cut out
-    // directly; the first other field hands the rest of the line to the
-    // character scan.
-    QStringList fields;
-    fields.reserve(8);
     const QStringView v(line);
     const qsizetype n = v.size();
     qsizetype i = 0;
@@ -91,26 +89,34 @@ QStringList splitBookLine(const QString &line, BookKind kind)
             ++k;
             while (k < n && v[k] != u'"' && v[k] != u'\t')
                 ++k;
-            if (k == n || v[k] != u'"' || (k + 1 < n && v[k + 1] != u',')) {
-                splitCommaFields(v, i, fields);
-                return fields;
-            }
+            if (k == n || v[k] != u'"' || (k + 1 < n && v[k + 1] != u','))
+                return splitCommaFields(v, i, fields);
             fields.append(line.mid(i + 1, k - i - 1));
             i = k + 1;
         } else {
             while (k < n && v[k] != u',' && v[k] != u'"' && v[k] != u'\t')
                 ++k;
-            if (k < n && v[k] != u',') {
-                splitCommaFields(v, i, fields);
-                return fields;
-            }
+            if (k < n && v[k] != u',')
+                return splitCommaFields(v, i, fields);
             fields.append(line.mid(i, k - i));
             i = k;
         }
         if (i == n)
-            return fields;
+            return false;
         ++i; // the comma; a field follows it, empty at the end of the line
     }
+}
+
+} // namespace
+
+QStringList splitBookLine(const QString &line, BookKind kind)
+{
+    if (kind == BookKind::Tab)
+        return line.split(u'\t');
+    QStringList fields;
+    fields.reserve(8);
+    splitCommaLine(line, fields);
+    return fields;
 }
 
 QString joinBookLine(const QStringList &cells, BookKind kind)
@@ -170,6 +176,49 @@ struct LinedUp
     }
 };
 
+// An odd count of double quotes leaves a quoted stretch open at the line's
+// end: every quote switches the state except a doubled one inside quotes,
+// which stands for one character and leaves it as it was.
+bool leavesQuoteOpen(const QString &line)
+{
+    return line.count(u'"') % 2 != 0;
+}
+
+// The fields of each record of the file. Comma-separated: a line that leaves
+// a quoted stretch open is joined with the following lines, each line break
+// read as a blank, up to the line that closes it; a stretch that no later
+// line closes joins nothing, so one stray quote cannot swallow the rest of
+// the book.
+QList<QStringList> bookRecords(const QStringList &lines, BookKind kind)
+{
+    QList<QStringList> records;
+    records.reserve(lines.size());
+    const qsizetype n = lines.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (kind == BookKind::Tab) {
+            records.append(lines.at(i).split(u'\t'));
+            continue;
+        }
+        QStringList fields;
+        fields.reserve(8);
+        if (splitCommaLine(lines.at(i), fields)) {
+            qsizetype j = i + 1;
+            while (j < n && !leavesQuoteOpen(lines.at(j)))
+                ++j;
+            if (j < n) {
+                QString record = lines.at(i);
+                for (qsizetype k = i + 1; k <= j; ++k)
+                    record += u' ' + lines.at(k);
+                fields.clear();
+                splitCommaLine(record, fields);
+                i = j;
+            }
+        }
+        records.append(std::move(fields));
+    }
+    return records;
+}
+
 } // namespace
 
 AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp how)
@@ -177,12 +226,14 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp
     AddressBookData book;
     if (lines.isEmpty())
         return book;
-    book.fileLines = int(lines.size());
+    QList<QStringList> records = bookRecords(lines, kind);
+    book.fileLines = int(records.size());
 
-    // Header: every field before a separator names a column; the text after
-    // the last one is the spare column's and names nothing.
-    const QStringList header = splitBookLine(lines.first(), kind);
-    const int named = int(header.size()) - 1;
+    // Header: a line ending with a separator (an empty last field) keeps that
+    // field for the spare column; otherwise every field names a column and
+    // the spare column follows them.
+    const QStringList &header = records.first();
+    const int named = int(header.size()) - (header.last().isEmpty() ? 1 : 0);
     book.cols = std::max(2, named + 1);
     QStringList head(book.cols);
     for (int k = 0; k < named; ++k) {
@@ -197,10 +248,10 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp
         head[k] = name;
     }
 
-    book.cells.reserve(lines.size());
+    book.cells.reserve(records.size());
     book.cells.append(head);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QStringList row = splitBookLine(lines.at(i), kind);
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        QStringList &row = records[i];
         row.resize(book.cols);
         book.cells.append(std::move(row));
     }
@@ -240,17 +291,44 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp
     return book;
 }
 
+bool decodeBookText(const QByteArray &bytes, QString *text, BookEncoding *encoding)
+{
+    if (isWideText(bytes))
+        return false;
+    if (bytes.startsWith(kUtf8Bom)) {
+        *text = QString::fromUtf8(QByteArrayView(bytes).sliced(kUtf8Bom.size()));
+        *encoding = BookEncoding::Utf8Bom;
+        return true;
+    }
+    if (!isAscii(bytes) && isValidUtf8(bytes)) {
+        *text = QString::fromUtf8(bytes);
+        *encoding = BookEncoding::Utf8;
+        return true;
+    }
+    *text = fromAnsi(bytes);
+    *encoding = BookEncoding::Cp1252;
+    return true;
+}
+
 bool readAddressBook(const QString &path, AddressBookData *book, LineUp how)
 {
-    QStringList lines;
-    if (!readSingleByteTextLines(path, &lines) || lines.isEmpty())
+    QByteArray bytes;
+    if (!readFileBytes(path, &bytes))
+        return false;
+    QString text;
+    BookEncoding encoding = BookEncoding::Cp1252;
+    if (!decodeBookText(bytes, &text, &encoding))
+        return false;
+    const QStringList lines = splitTextLines(text);
+    if (lines.isEmpty())
         return false;
     *book = parseAddressBook(lines, bookKind(path), how);
+    book->encoding = encoding;
     return true;
 }
 
 QByteArray formatAddressBook(const QList<QStringList> &cells, BookKind kind, int lastSortCol,
-                             const QString &lastSortHeader)
+                             const QString &lastSortHeader, BookEncoding *encoding)
 {
     QString text;
     qsizetype len = 0;
@@ -268,13 +346,74 @@ QByteArray formatAddressBook(const QList<QStringList> &cells, BookKind kind, int
         }
         text += QLatin1String("\r\n");
     }
+
+    BookEncoding to = encoding ? *encoding : BookEncoding::Cp1252;
+    if (to == BookEncoding::Cp1252 && !fitsAnsi(text))
+        to = BookEncoding::Utf8Bom; // from now on, so nothing typed is lost
+    if (encoding)
+        *encoding = to;
+    switch (to) {
+    case BookEncoding::Utf8:
+        return text.toUtf8();
+    case BookEncoding::Utf8Bom:
+        return kUtf8Bom.toByteArray() + text.toUtf8();
+    case BookEncoding::Cp1252:
+        break;
+    }
     return toAnsi(text);
 }
 
-bool writeAddressBook(const QString &path, const QList<QStringList> &cells, int lastSortCol,
-                      const QString &lastSortHeader)
+namespace {
+
+enum class AtomicWrite { Written, NoTemporary, Failed };
+
+// The book replaced through a temporary file in its folder. A folder that
+// cannot take that file fails at the open, or, where the file is made
+// unnamed and only given a name at the end, at the commit; a commit that
+// fails on writing the bytes (a full disk) is no such case.
+AtomicWrite writeThroughTemporary(const QString &path, const QByteArray &bytes)
 {
-    return writeFileAtomic(path, formatAddressBook(cells, bookKind(path), lastSortCol, lastSortHeader));
+    QSaveFile f(path); // follows a symbolic link to its target
+    if (!f.open(QIODevice::WriteOnly))
+        return AtomicWrite::NoTemporary;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return AtomicWrite::Failed;
+    }
+    if (f.commit())
+        return AtomicWrite::Written;
+    const QFileDevice::FileError error = f.error();
+    return error == QFileDevice::WriteError || error == QFileDevice::ResourceError ? AtomicWrite::Failed
+                                                                                  : AtomicWrite::NoTemporary;
+}
+
+// Straight over the book itself.
+bool writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        return false;
+    f.close();
+    return f.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+bool writeAddressBook(const QString &path, const QList<QStringList> &cells, int lastSortCol,
+                      const QString &lastSortHeader, BookEncoding *encoding)
+{
+    const QByteArray bytes = formatAddressBook(cells, bookKind(path), lastSortCol, lastSortHeader, encoding);
+    switch (writeThroughTemporary(path, bytes)) {
+    case AtomicWrite::Written:
+        return true;
+    case AtomicWrite::NoTemporary:
+        return writeInPlace(path, bytes);
+    case AtomicWrite::Failed:
+        break;
+    }
+    return false;
 }
 
 QString bookDisplayName(const QString &path)

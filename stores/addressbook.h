@@ -11,9 +11,16 @@ class FlexGrid;
 
 // Address books: comma-separated files with double-quoted cells, or
 // tab-delimited files when the path contains ".txt". Line 1 names the
-// columns; the last field of every line belongs to a spare, unnamed column.
+// columns; when it ends with a separator (an empty last field, as the program
+// writes it) that field belongs to a spare, unnamed column, otherwise every
+// field names a column and the spare column comes after them.
 
 enum class BookKind { Comma, Tab };
+
+// The text encoding of a book file. Read as UTF-8 when the file starts with
+// the UTF-8 byte-order mark, or is well-formed UTF-8 holding at least one
+// multi-byte sequence; else as Windows-1252. Written back the same way.
+enum class BookEncoding { Cp1252, Utf8, Utf8Bom };
 
 // Tab-delimited when the lower-cased path contains ".txt" anywhere.
 [[nodiscard]] BookKind bookKind(const QString &path);
@@ -42,7 +49,8 @@ struct AddressBookData
     int emailCol = -1;       // always a column; 0 when nothing looked like an address
     bool emailFound = false; // false: warn that the book holds no addresses
     QList<int> widths;       // per column, twips or kWidthUnset
-    int fileLines = 0;       // lines of the file, the header included
+    int fileLines = 0;       // records of the file (a quoted line break joins two lines), the header included
+    BookEncoding encoding = BookEncoding::Cp1252;
 };
 
 // How the columns are lined up. Book: first name, last name, then the e-mail
@@ -52,12 +60,19 @@ struct AddressBookData
 enum class LineUp { Book, Import };
 
 // Builds the grid content from the lines of a file (at least one line).
+// Comma-separated: a line that leaves a double-quoted stretch open goes on
+// with the next line, the line break read as one blank; a stretch still open
+// at the end of the file leaves its line as it is.
 [[nodiscard]] AddressBookData parseAddressBook(const QStringList &lines, BookKind kind,
                                                LineUp how = LineUp::Book);
 
+// The text of a book file's bytes and the encoding they were read in. False
+// for bytes that are not 8-bit text (UTF-16 or UTF-32, NUL bytes).
+bool decodeBookText(const QByteArray &bytes, QString *text, BookEncoding *encoding);
+
 // Reads and parses the file at path. False when it cannot be read, is not
-// single-byte text (UTF-16 or UTF-32, NUL bytes) or holds no line; *book is
-// then left untouched.
+// 8-bit text (UTF-16 or UTF-32, NUL bytes) or holds no line; *book is then
+// left untouched.
 bool readAddressBook(const QString &path, AddressBookData *book, LineUp how = LineUp::Book);
 
 // Column positions after column `from` is moved to position `to`.
@@ -68,13 +83,19 @@ void moveColumn(QList<QStringList> &cells, int from, int to);
 // holding a cell with both "@" and "."; -1 when none does.
 [[nodiscard]] int findEmailColumn(const QList<QStringList> &cells);
 
-// The file bytes for the rows (CR LF after each line, code page text); the
-// header of column lastSortCol is written as lastSortHeader (no sort mark).
+// The file bytes for the rows (CR LF after each line); the header of column
+// lastSortCol is written as lastSortHeader (no sort mark). The text is in
+// *encoding (Windows-1252 when encoding is null); a Windows-1252 book whose
+// text the code page cannot hold is written as UTF-8 with its byte-order mark
+// instead, and *encoding becomes Utf8Bom.
 [[nodiscard]] QByteArray formatAddressBook(const QList<QStringList> &cells, BookKind kind,
-                                           int lastSortCol, const QString &lastSortHeader);
-// Writes atomically; false when the file could not be written.
+                                           int lastSortCol, const QString &lastSortHeader,
+                                           BookEncoding *encoding = nullptr);
+// Writes atomically; where the folder cannot take the temporary file, writes
+// the book in place. False when the book could not be written at all.
+// encoding as for formatAddressBook.
 bool writeAddressBook(const QString &path, const QList<QStringList> &cells, int lastSortCol,
-                      const QString &lastSortHeader);
+                      const QString &lastSortHeader, BookEncoding *encoding = nullptr);
 
 // The name shown for a book: the text after the last "/" of its path.
 [[nodiscard]] QString bookDisplayName(const QString &path);

@@ -17,13 +17,26 @@ QString importTargetHeader(int pos, const QString &name)
     return importPositionText(pos) + u'-' + name;
 }
 
-bool loadImportPreview(FlexGrid *preview, const QString &path, int *entries)
+void padPreviewColumns(AddressBookData *preview, int bookCols)
+{
+    const int add = bookCols - preview->cols;
+    if (add <= 0)
+        return;
+    const qsizetype at = preview->cols - 1;
+    for (QStringList &row : preview->cells)
+        row.insert(at, add, QString());
+    preview->widths.insert(at, add, kWidthUnset);
+    preview->cols = bookCols;
+}
+
+bool loadImportPreview(FlexGrid *preview, const QString &path, int *entries, int bookCols)
 {
     *entries = 0;
     resetGridForBook(preview);
     AddressBookData data;
     if (!readAddressBook(path, &data, LineUp::Import))
         return false;
+    padPreviewColumns(&data, bookCols);
     fillGridFromBook(preview, data);
     *entries = std::max(0, data.fileLines - 1);
     return true;

@@ -7,6 +7,7 @@
 namespace qm {
 
 class FlexGrid;
+struct AddressBookData;
 
 // Importing the entries of another book file: a preview read by the address
 // book's own reader (lined up as LineUp::Import), then its entry rows appended
@@ -19,8 +20,12 @@ class FlexGrid;
 
 // Empties the preview and reads path into it. False when the file cannot be
 // read or holds no line; the preview is then left empty. *entries is the
-// number of entry lines the file held.
-bool loadImportPreview(FlexGrid *preview, const QString &path, int *entries);
+// number of entries the file held.
+bool loadImportPreview(FlexGrid *preview, const QString &path, int *entries, int bookCols);
+
+// Empty columns added before the spare (last) column of a preview narrower
+// than the book, so that each of its columns can go to any book position.
+void padPreviewColumns(AddressBookData *preview, int bookCols);
 
 // The rows to append: preview rows 1 to entries, each cut or padded to
 // bookCols cells.

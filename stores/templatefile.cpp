@@ -35,7 +35,16 @@ bool IsAcceptableTemplateName(const QString &typed)
 
 QByteArray TemplateFileContent(const QString &subject, const QString &body)
 {
-    return toAnsi(subject) + "\r\n" + toAnsi(body);
+    if (fitsAnsi(subject) && fitsAnsi(body))
+        return toAnsi(subject) + "\r\n" + toAnsi(body);
+    return kUtf8Bom.toByteArray() + subject.toUtf8() + "\r\n" + body.toUtf8();
+}
+
+QString TemplateFileText(const QByteArray &bytes)
+{
+    if (bytes.startsWith(kUtf8Bom))
+        return QString::fromUtf8(QByteArrayView(bytes).sliced(kUtf8Bom.size()));
+    return fromAnsi(bytes);
 }
 
 TemplateText ParseTemplateText(const QString &text)
@@ -52,10 +61,10 @@ TemplateText ParseTemplateText(const QString &text)
 
 bool ReadTemplateFile(const QString &path, TemplateText *out)
 {
-    QString text;
-    if (!readTextFile(path, &text))
+    QByteArray bytes;
+    if (!readFileBytes(path, &bytes))
         return false;
-    *out = ParseTemplateText(text);
+    *out = ParseTemplateText(TemplateFileText(bytes));
     return true;
 }
 

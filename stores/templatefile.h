@@ -29,8 +29,12 @@ struct TemplateText
 };
 
 // The subject, CR LF, then the body exactly as given (no line end added),
-// in the program's code page.
+// in the program's code page; as UTF-8 after its byte-order mark when the
+// code page cannot hold the text.
 QByteArray TemplateFileContent(const QString &subject, const QString &body);
+// The text of a template file: UTF-8 after a UTF-8 byte-order mark, else the
+// program's code page.
+QString TemplateFileText(const QByteArray &bytes);
 
 // Line 1 is the subject; every later line goes into the body followed by
 // CR LF, so a loaded body with any line always ends with CR LF.

@@ -227,13 +227,23 @@ void TestAddrBookGui::failedOpenNeverWritesOver()
     openBook(kFiveEntries);
     QCOMPARE(readFile(empty), QByteArray());
 
-    // A header without separators names no column, so the book is never saved.
-    const QString single = openBook("Addresses\r\nann@x.org\r\n");
+    // An empty header line names no column, so the book is never saved.
+    const QString unnamed = openBook("\r\nann@x.org\r\n");
     QCOMPARE(g->TextMatrix(0, 0), QString());
-    QCOMPARE(m->email_col, 0);
     g->setTextMatrix(1, 0, QStringLiteral("changed"));
     openBook(kFiveEntries);
-    QCOMPARE(readFile(single), QByteArray("Addresses\r\nann@x.org\r\n"));
+    QCOMPARE(readFile(unnamed), QByteArray("\r\nann@x.org\r\n"));
+
+    // A one-column list names its column and is saved with its edits and
+    // added entries.
+    const QString single = openBook("Addresses\r\nann@x.org\r\n");
+    QCOMPARE(g->TextMatrix(0, 0), QString("Addresses"));
+    QCOMPARE(m->email_col, 0);
+    g->setTextMatrix(1, 0, QStringLiteral("changed@x.org"));
+    g->setRows(3);
+    g->setTextMatrix(2, 0, QStringLiteral("added@x.org"));
+    openBook(kFiveEntries);
+    QCOMPARE(readFile(single), QByteArray("\"Addresses\",\"\"\r\n\"changed@x.org\",\"\"\r\n\"added@x.org\",\"\"\r\n"));
 }
 
 void TestAddrBookGui::editsAreSavedAtTheNextSavePoint()

@@ -4,13 +4,18 @@
 #include "platform/textfile.h"
 #include "stores/addressbook.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace qm;
 
 using Table = QList<QStringList>;
 Q_DECLARE_METATYPE(qm::BookKind)
+Q_DECLARE_METATYPE(qm::BookEncoding)
 
 namespace {
 
@@ -38,6 +43,14 @@ private slots:
     void lineUp_data();
     void lineUp();
     void rowsFillFromColumnZero();
+    void quotedLineBreaks_data();
+    void quotedLineBreaks();
+    void decode_data();
+    void decode();
+    void writtenEncoding_data();
+    void writtenEncoding();
+    void writeWhereNoTemporaryFits_data();
+    void writeWhereNoTemporaryFits();
     void readFailures();
     void newBookPath_data();
     void newBookPath();
@@ -185,13 +198,24 @@ void TestAddressBook::lineUp_data()
         << C << QStringList{"\"Email\",\"First\",\"Last\",\"\"", "\"a@x.org\",\"Ann\",\"Lee\",\"\""}
         << Table{{"First", "Last", "Email", ""}, {"Ann", "Lee", "a@x.org", ""}} << QList<int>{0, 1, 2} << true
         << QList<int>{U, 700, 1300, 0};
-    QTest::newRow("no trailing separator: address in the spare column")
+    QTest::newRow("no trailing separator: every field names a column, the spare follows")
         << C << QStringList{"First,Last,Email", "Ann,Lee,a@x.org"}
-        << Table{{"First", "Last", ""}, {"Ann", "Lee", "a@x.org"}} << QList<int>{0, 1, 2} << true
-        << QList<int>{U, 700, 0};
-    QTest::newRow("header without separators")
-        << C << QStringList{"Addresses", "a@x.org"} << Table{{"", ""}, {"a@x.org", ""}} << QList<int>{-1, -1, 0}
-        << true << QList<int>{1300, 0};
+        << Table{{"First", "Last", "Email", ""}, {"Ann", "Lee", "a@x.org", ""}} << QList<int>{0, 1, 2} << true
+        << QList<int>{U, 700, 1300, 0};
+    QTest::newRow("header without separators names one column")
+        << C << QStringList{"Addresses", "a@x.org"} << Table{{"Addresses", ""}, {"a@x.org", ""}}
+        << QList<int>{-1, -1, 0} << true << QList<int>{1300, 0};
+    QTest::newRow("empty header line names nothing")
+        << C << QStringList{"", "a@x.org"} << Table{{"", ""}, {"a@x.org", ""}} << QList<int>{-1, -1, 0} << true
+        << QList<int>{1300, 0};
+    QTest::newRow("quoted header ending in an empty field keeps it for the spare column")
+        << C << QStringList{R"("Email","Name","")", R"("a@x.org","Ann","")"}
+        << Table{{"Email", "Name", ""}, {"a@x.org", "Ann", ""}} << QList<int>{-1, -1, 0} << true
+        << QList<int>{1300, U, 0};
+    QTest::newRow("tab-delimited without a trailing TAB")
+        << BookKind::Tab << QStringList{"Email\tFirst", "a@x.org\tAnn"}
+        << Table{{"First", "Email", ""}, {"Ann", "a@x.org", ""}} << QList<int>{0, -1, 1} << true
+        << QList<int>{U, 1300, 0};
     QTest::newRow("e-mail found by its cells, moved to 2")
         << C << QStringList{"Name,Phone,Note,Mail,", "Ann,1,n,,", "Bo,2,x,bo@y.net,"}
         << Table{{"Name", "Phone", "Mail", "Note", ""}, {"Ann", "1", "", "n", ""}, {"Bo", "2", "bo@y.net", "x", ""}}
@@ -242,6 +266,210 @@ void TestAddressBook::rowsFillFromColumnZero()
     QCOMPARE(book.cells.at(3), (QStringList{"", "", "", ""}));
 }
 
+void TestAddressBook::quotedLineBreaks_data()
+{
+    QTest::addColumn<BookKind>("kind");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<Table>("cells");
+    const auto C = BookKind::Comma;
+    const QString head = "Name,Email,Notes,";
+
+    QTest::newRow("two lines in one cell")
+        << C << QStringList{head, "Ann,a@x.org,\"Zeile 1", "Zeile 2\",", "Bo,b@x.org,,"}
+        << Table{{"Name", "Email", "Notes", ""}, {"Ann", "a@x.org", "Zeile 1 Zeile 2", ""}, {"Bo", "b@x.org", "", ""}};
+    QTest::newRow("empty line inside: one blank per line break")
+        << C << QStringList{head, "Ann,a@x.org,\"a", "", "b\","}
+        << Table{{"Name", "Email", "Notes", ""}, {"Ann", "a@x.org", "a  b", ""}};
+    QTest::newRow("cells after the break stay in their entry")
+        << C << QStringList{"Name,Notes,Email,", "Ann,\"x", "y\",a@x.org,"}
+        << Table{{"Name", "Notes", "Email", ""}, {"Ann", "x y", "a@x.org", ""}};
+    QTest::newRow("doubled quote before the break stays inside")
+        << C << QStringList{head, "Ann,a@x.org,\"say \"\"hi\"\"", "bye\","}
+        << Table{{"Name", "Email", "Notes", ""}, {"Ann", "a@x.org", "say \"hi\" bye", ""}};
+    QTest::newRow("comma inside the continued stretch")
+        << C << QStringList{head, "Ann,a@x.org,\"one,", "two\","}
+        << Table{{"Name", "Email", "Notes", ""}, {"Ann", "a@x.org", "one, two", ""}};
+    QTest::newRow("line break in a header name")
+        << C << QStringList{"\"Home", "Phone\",Email,", "1,a@x.org,"}
+        << Table{{"Home Phone", "Email", ""}, {"1", "a@x.org", ""}};
+    // A quote that nothing closes leaves its line alone: later entries stay entries.
+    QTest::newRow("stray quote never closed")
+        << C << QStringList{head, "Ann,a@x.org,\"oops", "Bo,b@x.org,,", "Cy,c@x.org,,"}
+        << Table{{"Name", "Email", "Notes", ""},
+                 {"Ann", "a@x.org", "oops", ""},
+                 {"Bo", "b@x.org", "", ""},
+                 {"Cy", "c@x.org", "", ""}};
+    // Tab-delimited lines keep their quotes as text and are never joined.
+    QTest::newRow("tab kind")
+        << BookKind::Tab << QStringList{"Name\tEmail\t", "\"Ann\ta@x.org\t", "Bo\"\tb@x.org\t"}
+        << Table{{"Name", "Email", ""}, {"\"Ann", "a@x.org", ""}, {"Bo\"", "b@x.org", ""}};
+}
+
+void TestAddressBook::quotedLineBreaks()
+{
+    QFETCH(BookKind, kind);
+    QFETCH(QStringList, lines);
+    QFETCH(Table, cells);
+    const AddressBookData book = parseAddressBook(lines, kind);
+    QCOMPARE(book.cells, cells);
+    QCOMPARE(book.fileLines, cells.size());
+}
+
+void TestAddressBook::decode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<BookEncoding>("encoding");
+    QTest::addColumn<QString>("text");
+    const auto W = BookEncoding::Cp1252;
+    const auto U = BookEncoding::Utf8;
+    const auto B = BookEncoding::Utf8Bom;
+    QTest::newRow("plain ASCII") << QByteArray("Email\r\na@x\r\n") << true << W << "Email\r\na@x\r\n";
+    QTest::newRow("code page letters") << QByteArray("Z\xf6 \x80") << true << W << QString::fromUtf8("Zö €");
+    QTest::newRow("UTF-8 without mark") << QByteArray("\xc3\x96zt\xc3\xbcrk") << true << U
+                                        << QString::fromUtf8("Öztürk");
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbf\"First Name\"") << true << B << "\"First Name\"";
+    QTest::newRow("mark on plain ASCII") << QByteArray("\xef\xbb\xbf" "Email") << true << B << "Email";
+    QTest::newRow("only the mark") << QByteArray("\xef\xbb\xbf") << true << B << "";
+    QTest::newRow("four-byte sequence") << QByteArray("\xf0\x9f\x98\x80") << true << U << QString::fromUtf8("😀");
+    QTest::newRow("UTF-8 then a code page byte") << QByteArray("\xc3\xa9 \xe9") << true << W
+                                                 << QString::fromUtf8("Ã© é");
+    QTest::newRow("sequence cut at the end") << QByteArray("ab\xc3") << true << W << QString::fromUtf8("abÃ");
+    QTest::newRow("overlong form") << QByteArray("\xc0\xaf") << true << W << QString::fromUtf8("À¯");
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << true << W << QString::fromUtf8("í\u00a0€");
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << true << W
+                                   << QString::fromUtf8("ô\u0090€€");
+    QTest::newRow("UTF-16 little-endian") << QByteArray("\xff\xfe" "E\0m\0", 6) << false << W << "";
+    QTest::newRow("UTF-16 big-endian") << QByteArray("\xfe\xff\0E\0m", 6) << false << W << "";
+    QTest::newRow("UTF-32 big-endian") << QByteArray("\0\0\xfe\xff", 4) << false << W << "";
+    QTest::newRow("NUL after the mark") << QByteArray("\xef\xbb\xbf" "a\0b", 6) << false << W << "";
+}
+
+void TestAddressBook::decode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    QFETCH(BookEncoding, encoding);
+    QFETCH(QString, text);
+    QString got = QStringLiteral("untouched");
+    BookEncoding gotEncoding = BookEncoding::Utf8;
+    QCOMPARE(decodeBookText(bytes, &got, &gotEncoding), ok);
+    if (!ok)
+        return;
+    QCOMPARE(got, text);
+    QCOMPARE(gotEncoding, encoding);
+}
+
+void TestAddressBook::writtenEncoding_data()
+{
+    QTest::addColumn<BookEncoding>("in");
+    QTest::addColumn<Table>("cells");
+    QTest::addColumn<BookEncoding>("out");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<BookEncoding>("reread"); // how the written file reads back
+    const auto W = BookEncoding::Cp1252;
+    const auto U = BookEncoding::Utf8;
+    const auto B = BookEncoding::Utf8Bom;
+    const auto row = [](const char *cell) { return Table{{"Name", ""}, {QString::fromUtf8(cell), ""}}; };
+
+    QTest::newRow("code page text stays code page")
+        << W << row("Zoë €") << W << QByteArray("\"Name\",\"\"\r\n\"Zo\xeb \x80\",\"\"\r\n") << W;
+    QTest::newRow("typed letters outside the code page")
+        << W << row("ódź") << B << QByteArray("\xef\xbb\xbf\"Name\",\"\"\r\n\"\xc3\xb3" "d\xc5\xba\",\"\"\r\n") << B;
+    QTest::newRow("a character beyond the basic plane")
+        << W << row("😀") << B << QByteArray("\xef\xbb\xbf\"Name\",\"\"\r\n\"\xf0\x9f\x98\x80\",\"\"\r\n") << B;
+    QTest::newRow("undefined code page byte fits")
+        << W << row("\xc2\x81") << W << QByteArray("\"Name\",\"\"\r\n\"\x81\",\"\"\r\n") << W;
+    QTest::newRow("UTF-8 book stays without mark")
+        << U << row("İstanbul") << U << QByteArray("\"Name\",\"\"\r\n\"\xc4\xb0stanbul\",\"\"\r\n") << U;
+    // Nothing but ASCII left: the same bytes in either encoding.
+    QTest::newRow("UTF-8 book of plain letters")
+        << U << row("Ann") << U << QByteArray("\"Name\",\"\"\r\n\"Ann\",\"\"\r\n") << W;
+    QTest::newRow("mark kept on plain letters")
+        << B << row("Ann") << B << QByteArray("\xef\xbb\xbf\"Name\",\"\"\r\n\"Ann\",\"\"\r\n") << B;
+}
+
+void TestAddressBook::writtenEncoding()
+{
+    QFETCH(BookEncoding, in);
+    QFETCH(Table, cells);
+    QFETCH(BookEncoding, out);
+    QFETCH(QByteArray, bytes);
+    QFETCH(BookEncoding, reread);
+
+    BookEncoding encoding = in;
+    QCOMPARE(formatAddressBook(cells, BookKind::Comma, 0, "Name", &encoding), bytes);
+    QCOMPARE(encoding, out);
+    // The mark, when there is one, only at the very start.
+    QCOMPARE(bytes.count("\xef\xbb\xbf"), out == BookEncoding::Utf8Bom ? 1 : 0);
+
+    // Through the file and back: the same cells, and a second save writes
+    // the same bytes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.csv");
+    encoding = in;
+    QVERIFY(writeAddressBook(path, cells, 0, "Name", &encoding));
+    QCOMPARE(encoding, out);
+    AddressBookData book;
+    QVERIFY(readAddressBook(path, &book));
+    QCOMPARE(book.cells, cells);
+    QCOMPARE(book.encoding, reread);
+    QCOMPARE(formatAddressBook(book.cells, BookKind::Comma, 0, "Name", &book.encoding), bytes);
+}
+
+void TestAddressBook::writeWhereNoTemporaryFits_data()
+{
+    QTest::addColumn<bool>("longName");
+    QTest::addColumn<bool>("bookExists");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("folder takes the temporary file") << false << true << true << false;
+    QTest::newRow("new book, folder takes the temporary file") << false << false << true << false;
+    QTest::newRow("no temporary file fits: the book is written in place") << true << true << true << true;
+    // A new book of such a name is written too (given its name at once, or
+    // written straight).
+    QTest::newRow("no temporary file fits, new book") << true << false << true << false;
+}
+
+void TestAddressBook::writeWhereNoTemporaryFits()
+{
+    QFETCH(bool, longName);
+    QFETCH(bool, bookExists);
+    QFETCH(bool, written);
+    QFETCH(bool, inPlace);
+
+    // Tests run as root, where permission bits stop no write. A book name at
+    // the folder's name-length limit leaves no room for the temporary file's
+    // longer name beside it, which fails for root as for anyone.
+    QTemporaryDir dir;
+    const qsizetype limit = pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX);
+    QVERIFY(limit > 10);
+    const QString name = longName ? QString(limit - 4, u'b') + QStringLiteral(".csv") : QStringLiteral("book.csv");
+    const QString path = dir.filePath(name);
+    const QByteArray old = "\"Name\",\"\"\r\n\"Old\",\"\"\r\n";
+    if (bookExists)
+        QVERIFY(writeFileAtomic(path, old));
+    struct stat before {};
+    if (bookExists)
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    const Table cells{{"Name", ""}, {"New entry", ""}, {"Second", ""}};
+    QCOMPARE(writeAddressBook(path, cells, 0, "Name"), written);
+    QFile f(path);
+    if (!written) {
+        QCOMPARE(f.exists(), bookExists);
+        return;
+    }
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), formatAddressBook(cells, BookKind::Comma, 0, "Name"));
+    if (bookExists) {
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino == before.st_ino, inPlace);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left behind
+}
+
 void TestAddressBook::readFailures()
 {
     QTemporaryDir dir;
@@ -262,6 +490,15 @@ void TestAddressBook::readFailures()
     QFile back(dir.filePath("book.txt.csv"));
     QVERIFY(back.open(QIODevice::ReadOnly));
     QCOMPARE(back.readAll(), QByteArray("First\tLast\tEmail\t\r\nA, B\tC\ta@x.org\t\r\n"));
+
+    // Not 8-bit text: nothing read, the book left as it was.
+    book.cols = 7;
+    QVERIFY(writeFileAtomic(dir.filePath("wide.csv"), QByteArray("\xff\xfe\"\0E\0\"\0,\0", 10)));
+    QVERIFY(!readAddressBook(dir.filePath("wide.csv"), &book));
+    QCOMPARE(book.cols, 7);
+    // A folder or a missing folder cannot be written.
+    QVERIFY(!writeAddressBook(dir.path(), book.cells, 0, "First"));
+    QVERIFY(!writeAddressBook(dir.filePath("missing/book.csv"), book.cells, 0, "First"));
 }
 
 void TestAddressBook::newBookPath_data()

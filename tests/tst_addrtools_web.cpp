@@ -98,8 +98,11 @@ private slots:
     void importMoveColumn();
     void importCancelAndFailure();
     void importTwentyThousandRows();
+    void importedTextInTheBooksEncoding_data();
+    void importedTextInTheBooksEncoding();
 
     void commandsByMenuShortcutAndButton();
+    void narrowImportLinedUpByHand();
     void findWindowClosesWithMainWindow();
 
 private:
@@ -461,15 +464,18 @@ void TestAddrToolsWeb::importMoveColumn()
     const QString path = writeImport("Name,Address,\r\nAnn Lee,ann@x.org,\r\nBo,bo@x.org,\r\n");
     QVERIFY(runImport(path, [&](DialogImport *d) {
         FlexGrid *preview = d->MSFlexGrid1;
-        QCOMPARE(preview->Cols(), 3);
-        // Beyond the preview's columns: refused with a message, nothing moves.
+        // Padded with empty columns to the book's six, before its spare column.
+        QCOMPARE(preview->Cols(), 6);
+        QCOMPARE(preview->TextMatrix(0, 1), QStringLiteral("Address"));
+        QCOMPARE(preview->ColWidth(5), 0);
+        // Any of the book's positions takes the clicked column; the others shift.
         preview->setCol(1);
         d->Combo1->setListIndex(3);
         d->Command1->click();
-        QCOMPARE(msgbox_seam::shownTexts().size(), 1);
-        QVERIFY(msgbox_seam::shownTexts().at(0).contains(QStringLiteral("only 3 columns")));
-        QCOMPARE(preview->TextMatrix(0, 1), QStringLiteral("Address"));
-        // Within them the clicked column moves and the others shift.
+        QCOMPARE(msgbox_seam::shownTexts(), QStringList{});
+        QCOMPARE(preview->TextMatrix(0, 3), QStringLiteral("Address"));
+        QCOMPARE(preview->TextMatrix(1, 3), QStringLiteral("ann@x.org"));
+        preview->setCol(3);
         d->Combo1->setListIndex(2);
         d->Command1->click();
         QCOMPARE(preview->TextMatrix(0, 2), QStringLiteral("Address"));
@@ -538,6 +544,49 @@ void TestAddrToolsWeb::importTwentyThousandRows()
     QCOMPARE(row(20001), (QStringList{"F19999", "L19999", "p19999@x.org", "19999", ""}));
 }
 
+void TestAddrToolsWeb::importedTextInTheBooksEncoding_data()
+{
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<BookEncoding>("encoding"); // the book's after the import
+    QTest::addColumn<QByteArray>("saved");
+    const QByteArray cp1252Book = "First,Last,Email,\r\nZo\xEB,Ray,zoe@x.org,\r\n";
+    const QByteArray fits = "\xEF\xBB\xBF" "First,Last,Email\r\n\xC3\x85sa,\xC3\x85kerstr\xC3\xB6m,asa@x.se\r\n";
+    const QByteArray beyond = "First,Last,Email\r\nAy\xC5\x9F" "e,\xC3\x96zt\xC3\xBCrk,ayse@x.tr\r\n";
+    QTest::newRow("UTF-8 letters the book's code page holds: the book stays Windows-1252")
+        << cp1252Book << fits << BookEncoding::Cp1252
+        << QByteArray("\"First\",\"Last\",\"Email\",\"\"\r\n\"Zo\xEB\",\"Ray\",\"zoe@x.org\",\"\"\r\n"
+                      "\"\xC5sa\",\"\xC5kerstr\xF6m\",\"asa@x.se\",\"\"\r\n");
+    QTest::newRow("letters beyond the code page: the book becomes UTF-8 with its mark")
+        << cp1252Book << beyond << BookEncoding::Utf8Bom
+        << QByteArray("\xEF\xBB\xBF\"First\",\"Last\",\"Email\",\"\"\r\n\"Zo\xC3\xAB\",\"Ray\",\"zoe@x.org\",\"\"\r\n"
+                      "\"Ay\xC5\x9F" "e\",\"\xC3\x96zt\xC3\xBCrk\",\"ayse@x.tr\",\"\"\r\n");
+    QTest::newRow("Windows-1252 file into a UTF-8 book: written as UTF-8")
+        << QByteArray("First,Last,Email,\r\n\xC3\x85sa,,a@x.se,\r\n") << QByteArray("First,Last,Email,\r\nJ\xFCrgen,,j@x.de,\r\n")
+        << BookEncoding::Utf8
+        << QByteArray("\"First\",\"Last\",\"Email\",\"\"\r\n\"\xC3\x85sa\",\"\",\"a@x.se\",\"\"\r\n"
+                      "\"J\xC3\xBCrgen\",\"\",\"j@x.de\",\"\"\r\n");
+}
+
+// The import reads its file by the book reader's encoding rule and its text
+// is saved in the open book's encoding, which moves to UTF-8 only for
+// letters the code page lacks.
+void TestAddrToolsWeb::importedTextInTheBooksEncoding()
+{
+    QFETCH(QByteArray, book);
+    QFETCH(QByteArray, file);
+    QFETCH(BookEncoding, encoding);
+    QFETCH(QByteArray, saved);
+
+    const QString bookPath = openBook(book);
+    const QString path = writeImport(file);
+    QVERIFY(runImport(path, [](DialogImport *d) { d->OKButton->click(); }));
+    QCOMPARE(g->Rows(), 3);
+    m->SaveAddressList();
+    QCOMPARE(m->open_book_encoding, encoding);
+    QCOMPARE(readFile(bookPath), saved);
+}
+
 // ---- real input ----
 
 void TestAddrToolsWeb::commandsByMenuShortcutAndButton()
@@ -592,6 +641,39 @@ void TestAddrToolsWeb::commandsByMenuShortcutAndButton()
     QTRY_VERIFY(driver.ran());
     QTRY_COMPARE(g->Rows(), 6);
     QCOMPARE(row(5), (QStringList{"Ann", "Lee", "ann@x.org", ""}));
+}
+
+// A one-column list into a wider book: the address column clicked in the
+// preview, a position past the list's own width picked in the drop-down list,
+// the move and the finish clicked.
+void TestAddrToolsWeb::narrowImportLinedUpByHand()
+{
+    if (!xAvailable())
+        QSKIP("no Xvfb/openbox here");
+    openBook("First,Last,Email,Phone,\r\nZoe,Ray,zoe@x.org,9,\r\n");
+    const QString path = writeImport("Email\r\nann@x.org\r\n");
+    filedialog_seam::setNextFileName(path);
+    WhenModal<DialogImport> driver([](DialogImport *d) {
+        QVERIFY(xActivate(d));
+        FlexGrid *preview = d->MSFlexGrid1;
+        QCOMPARE(preview->Cols(), 5);
+        QVERIFY(xClick(preview->viewport(), preview->visualRect(preview->model()->index(0, 0)).center()));
+        QTRY_COMPARE(preview->Col(), 0);
+        QVERIFY(xClick(d->Combo1));
+        QVERIFY(xKey(Qt::Key_Down));
+        QVERIFY(xKey(Qt::Key_Down));
+        QVERIFY(xKey(Qt::Key_Return));
+        QTRY_COMPARE(d->Combo1->ListIndex(), 2);
+        QVERIFY(xClick(d->Command1));
+        QTRY_COMPARE(preview->TextMatrix(0, 2), QStringLiteral("Email"));
+        QVERIFY(xClick(d->OKButton));
+    });
+    QVERIFY(xActivate(m));
+    QVERIFY(clickMenu(QStringLiteral("File"), QStringLiteral("Import")));
+    QTRY_VERIFY(driver.ran());
+    QTRY_COMPARE(g->Rows(), 3);
+    QCOMPARE(row(2), (QStringList{"", "", "ann@x.org", "", ""}));
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList{kAppended});
 }
 
 void TestAddrToolsWeb::findWindowClosesWithMainWindow()

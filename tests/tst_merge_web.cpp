@@ -28,6 +28,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -58,6 +59,22 @@ QHash<QString, QString> formFields(const QByteArray &body)
                       fromAnsi(QByteArray::fromPercentEncoding(part.mid(eq + 1))).replace("\r\n", "\n"));
     }
     return fields;
+}
+
+// A posted text with the numeric character references a page in a
+// single-byte code page posts for characters outside it ("&#304;") resolved.
+QString resolveCharacterReferences(QString text)
+{
+    static const QRegularExpression ref(QStringLiteral("&#([0-9]+);"));
+    QRegularExpressionMatch m;
+    qsizetype from = 0;
+    while ((m = ref.match(text, from)).hasMatch()) {
+        const char32_t code = m.captured(1).toUInt();
+        const QString ch = QString::fromUcs4(&code, 1);
+        text.replace(m.capturedStart(), m.capturedLength(), ch);
+        from = m.capturedStart() + ch.size();
+    }
+    return text;
 }
 
 QList<Sent> sentMessages(const QString &service)
@@ -133,6 +150,8 @@ private slots:
 
     void mergeSendsOnePerRow_data();
     void mergeSendsOnePerRow();
+    void utf8BookLettersReachThePost_data();
+    void utf8BookLettersReachThePost();
     void testPassAndUndoPass_data();
     void testPassAndUndoPass();
     void stopSendsNothingMore_data();
@@ -357,6 +376,81 @@ void TestMergeWeb::mergeSendsOnePerRow()
     QCOMPARE(value(service, &ComposeFormNames::subject), kSubject);
     QCOMPARE(value(service, &ComposeFormNames::body), kBody);
     QCOMPARE(buttons(), QString("1010"));
+    QVERIFY(msgbox_seam::shownTexts().isEmpty());
+}
+
+void TestMergeWeb::utf8BookLettersReachThePost_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::newRow("yahoo") << "yahoo";
+    QTest::newRow("hotmail") << "hotmail";
+}
+
+// A UTF-8 book with letters outside Latin-1: the grid shows them, a merge
+// started by a click posts them in its To, subject and body, and addresses
+// put into To by clicks and Ctrl+T and sent with Return are posted as they
+// stand in the book.
+void TestMergeWeb::utf8BookLettersReachThePost()
+{
+    QFETCH(QString, service);
+    if (!xAvailable())
+        QSKIP("no Xvfb/openbox here");
+    const QString mergeBook = m->open_address_book;
+    auto reopen = qScopeGuard([&] { openAddressBook(m, mergeBook); });
+    const QString book = f->progDir() + QStringLiteral("addrbooks/letters.csv");
+    QVERIFY(writeFile(book, "\xEF\xBB\xBF"
+                            + QStringLiteral("Name,Given Name,E-mail Address,City\r\n"
+                                             "Ayşe Öztürk,Ayşe,ayşe@örnek.test,İstanbul\r\n"
+                                             "Åsa Åkerström,Åsa,\"Åsa Åkerström <asa@example.se>\",Łódź\r\n")
+                                  .toUtf8()));
+    openAddressBook(m, book);
+    QCOMPARE(m->open_book_encoding, BookEncoding::Utf8Bom);
+    QCOMPARE(m->email_col, 2);
+    QCOMPARE(m->MSFlexGrid1->TextMatrix(0, 0), QString("Name"));
+    QCOMPARE(m->MSFlexGrid1->TextMatrix(1, 0), QString("Ayşe Öztürk"));
+    const QStringList to{"ayşe@örnek.test", "Åsa Åkerström <asa@example.se>"};
+
+    m->setGeometry(60, 40, 1100, 760);
+    QVERIFY(prepare(service));
+    field(service, &ComposeFormNames::subject).setValue(QStringLiteral("Merhaba <<Given Name>>"));
+    field(service, &ComposeFormNames::body).setValue(QStringLiteral("<<Name>> from <<City>>"));
+    QVERIFY(xActivate(d));
+    QVERIFY(xClick(d->Option2));
+    QVERIFY(d->Option2->isChecked());
+    QVERIFY(xClick(d->CommandStart));
+    QVERIFY(waitUntil([&] { return postCount(service) == 2 && !m->doing_merge; }));
+
+    const QList<Sent> sent = sentMessages(service);
+    QCOMPARE(sent.size(), 2);
+    const QStringList subjects{"Merhaba Ayşe", "Merhaba Åsa"};
+    const QStringList bodies{"Ayşe Öztürk from İstanbul", "Åsa Åkerström from Łódź"};
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(resolveCharacterReferences(sent[i].to), to[i]);
+        QCOMPARE(resolveCharacterReferences(sent[i].subject), subjects[i]);
+        QCOMPARE(resolveCharacterReferences(sent[i].body), bodies[i]);
+    }
+    QVERIFY(msgbox_seam::shownTexts().isEmpty());
+
+    // Each row clicked in the grid and put into To of a fresh compose page by
+    // Ctrl+T, then the form sent. The merge window, which
+    // stays in front of the main window, is closed first.
+    DialogMerge::unload();
+    QVERIFY(navigateAndWait(m->WebBrowser3, composeOf(service)));
+    field(service, &ComposeFormNames::to).setValue(QString());
+    FlexGrid *g = m->MSFlexGrid1;
+    for (int r = 1; r <= 2; ++r) {
+        QVERIFY(xActivate(m));
+        QVERIFY(xClick(g->viewport(), g->visualRect(g->model()->index(r - 1, 0)).center()));
+        QVERIFY(waitUntil([&] { return g->Row() == r && m->TextEdit->hasFocus(); }));
+        QVERIFY(xKey(Qt::Key_T, Qt::ControlModifier));
+        QVERIFY(waitUntil([&] { return value(service, &ComposeFormNames::to) == to.mid(0, r).join(u','); }));
+    }
+    // Return in the To field sends the form by its first button, Send.
+    QVERIFY(xClickElement(m->WebBrowser3, field(service, &ComposeFormNames::to)));
+    QVERIFY(waitForDocument(m->WebBrowser3, [&] { QVERIFY(xKey(Qt::Key_Return)); }));
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    QCOMPARE(postCount(service), 3);
+    QCOMPARE(resolveCharacterReferences(sentMessages(service).constLast().to), to.join(u','));
     QVERIFY(msgbox_seam::shownTexts().isEmpty());
 }
 

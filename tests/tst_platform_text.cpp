@@ -15,6 +15,8 @@ private slots:
     void codePageTable();
     void unmappable_data();
     void unmappable();
+    void highBytesFound_data();
+    void highBytesFound();
     void splitLines_data();
     void splitLines();
     void textFiles();
@@ -62,6 +64,7 @@ void TestPlatformText::codePageTable()
     QFETCH(int, unicode);
     QCOMPARE(fromAnsi(QByteArray(1, char(byte))), QString(QChar(unicode)));
     QCOMPARE(ansiCode(QChar(unicode)), byte);
+    QVERIFY(fitsAnsi(QString(40, u'a') + QChar(unicode)));
 }
 
 void TestPlatformText::unmappable_data()
@@ -82,6 +85,34 @@ void TestPlatformText::unmappable()
     QCOMPARE(toAnsi(text), ansi);
     if (text.size() == 1)
         QCOMPARE(ansiCode(text.at(0)), int('?'));
+    QCOMPARE(fitsAnsi(text), !ansi.contains('?'));
+    // Also behind a long plain stretch.
+    QCOMPARE(fitsAnsi(QString(100, u'x') + text), !ansi.contains('?'));
+}
+
+void TestPlatformText::highBytesFound_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("at"); // where a two-byte UTF-8 letter starts; -1 none
+    QTest::newRow("empty") << 0 << -1;
+    QTest::newRow("plain, not a multiple of eight") << 4101 << -1;
+    QTest::newRow("first byte") << 100 << 0;
+    QTest::newRow("inside a word") << 100 << 13;
+    QTest::newRow("in the short tail") << 4101 << 4099;
+    QTest::newRow("past the first 4 KiB") << 9000 << 5000;
+}
+
+void TestPlatformText::highBytesFound()
+{
+    QFETCH(int, size);
+    QFETCH(int, at);
+    QByteArray bytes(size, 'a');
+    if (at >= 0)
+        bytes.replace(at, 2, "\xC3\xA9");
+    QCOMPARE(isAscii(bytes), at < 0);
+    QVERIFY(isValidUtf8(bytes));
+    if (at >= 0)
+        QVERIFY(!isValidUtf8(bytes.left(at + 1))); // the letter cut in two
 }
 
 void TestPlatformText::splitLines_data()

@@ -97,6 +97,21 @@ void TestTemplateFile::roundTrip_data()
                                   << "Dear <<First Name>>,\r\n"
                                   << QByteArray("For <<First Name>>\r\nDear <<First Name>>,\r\n");
     QTest::newRow("empty body") << "Hi" << "" << QByteArray("Hi\r\n") << "" << QByteArray("Hi\r\n");
+    // Text the code page cannot hold: UTF-8 after its mark, nothing turned into "?".
+    QTest::newRow("outside the code page in the body")
+        << "Hi" << QString::fromUtf8("日本へ") << QByteArray("\xEF\xBB\xBFHi\r\n\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xB8")
+        << QString::fromUtf8("日本へ\r\n") << QByteArray("\xEF\xBB\xBFHi\r\n\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xB8\r\n");
+    QTest::newRow("outside the code page in the subject only")
+        << QString::fromUtf8("Łódź €") << QString::fromUtf8("Grüße")
+        << QByteArray("\xEF\xBB\xBF\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC\r\nGr\xC3\xBC\xC3\x9F" "e")
+        << QString::fromUtf8("Grüße\r\n")
+        << QByteArray("\xEF\xBB\xBF\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC\r\nGr\xC3\xBC\xC3\x9F" "e\r\n");
+    QTest::newRow("a character beyond the basic plane")
+        << "Hi" << QString::fromUtf8("ok 😀") << QByteArray("\xEF\xBB\xBFHi\r\nok \xF0\x9F\x98\x80")
+        << QString::fromUtf8("ok 😀\r\n") << QByteArray("\xEF\xBB\xBFHi\r\nok \xF0\x9F\x98\x80\r\n");
+    // The five bytes the code page leaves undefined still fit it.
+    QTest::newRow("undefined code page byte") << "Hi" << QString(QChar(0x81)) << QByteArray("Hi\r\n\x81")
+                                              << QString(QChar(0x81)) + "\r\n" << QByteArray("Hi\r\n\x81\r\n");
 }
 
 void TestTemplateFile::roundTrip()
@@ -137,6 +152,12 @@ void TestTemplateFile::readShapes_data()
     QTest::newRow("LF line ends") << QByteArray("Hi\nA\nB") << "Hi" << "A\r\nB\r\n";
     QTest::newRow("empty last lines") << QByteArray("Hi\r\nA\r\n\r\n") << "Hi" << "A\r\n\r\n";
     QTest::newRow("empty subject") << QByteArray("\r\nA") << "" << "A\r\n";
+    QTest::newRow("UTF-8 after its mark") << QByteArray("\xEF\xBB\xBF\xE6\x97\xA5\xE6\x9C\xAC\r\nG\xC3\xBC\r\n")
+                                          << QString::fromUtf8("日本") << QString::fromUtf8("Gü\r\n");
+    QTest::newRow("only the mark") << QByteArray("\xEF\xBB\xBF") << "" << "";
+    // Without the mark the bytes are code page text, even where they would be UTF-8.
+    QTest::newRow("code page bytes that look like UTF-8") << QByteArray("Gr\xC3\xBC\xC3\x9F" "e\r\n")
+                                                         << QString::fromUtf8("GrÃ¼ÃŸe") << "";
 }
 
 void TestTemplateFile::readShapes()
