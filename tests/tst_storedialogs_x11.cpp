@@ -200,6 +200,7 @@ void TestStoreDialogsX11::findWindowTakesTheKeys()
         if (minimised) {
             DialogFind::instance()->showMinimized();
             QVERIFY(waitUntil([] { return !DialogFind::instance()->isActiveWindow(); }));
+            QVERIFY(waitUntil([] { return xWindowIconic(DialogFind::instance()); }));
         }
         QVERIFY(xActivate(m));
     }
@@ -367,7 +368,7 @@ void TestStoreDialogsX11::minimisedPaletteComesBack()
     const int entries = palette->Combo1->ListCount();
     QCOMPARE(entries, 3);
     palette->showMinimized();
-    QVERIFY(waitUntil([&] { return palette->isMinimized(); }));
+    QVERIFY(waitUntil([&] { return palette->isMinimized() && xWindowIconic(palette); }));
     QVERIFY(xActivate(m));
 
     QVERIFY(xKey(Qt::Key_E, Qt::ControlModifier));

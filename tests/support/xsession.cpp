@@ -515,4 +515,26 @@ QString xWindowTitle(const QWidget *window)
     return title;
 }
 
+bool xWindowIconic(const QWidget *window)
+{
+    Display *dpy = display();
+    if (!dpy)
+        return false;
+    XSync(dpy, False);
+    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool iconic = false;
+    if (XGetWindowProperty(dpy, Window(window->winId()), wmState, 0, 2, False, wmState, &type, &format, &count,
+                           &after, &data) == Success
+        && data) {
+        constexpr long kIconicState = 3;
+        iconic = format == 32 && count >= 1 && reinterpret_cast<const long *>(data)[0] == kIconicState;
+        XFree(data);
+    }
+    return iconic;
+}
+
 } // namespace qm::test

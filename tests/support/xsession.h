@@ -69,6 +69,9 @@ bool xType(const QString &text);
 void xSettle(int ms = 30);
 // The title the window manager shows for the window (its _NET_WM_NAME).
 QString xWindowTitle(const QWidget *window);
+// Whether the window manager has iconified the window (its WM_STATE says so);
+// Qt reports a window minimised as soon as it asked for it.
+bool xWindowIconic(const QWidget *window);
 // Saves the whole screen as a PNG.
 bool xScreenshot(const QString &path);
 
