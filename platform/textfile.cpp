@@ -70,15 +70,6 @@ bool isWideText(QByteArrayView bytes)
     return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0');
 }
 
-bool readSingleByteTextLines(const QString &path, QStringList *lines)
-{
-    QByteArray bytes;
-    if (!readFileBytes(path, &bytes) || isWideText(bytes))
-        return false;
-    *lines = splitTextLines(fromAnsi(bytes));
-    return true;
-}
-
 bool writeTextLines(const QString &path, const QStringList &lines)
 {
     QByteArray bytes;

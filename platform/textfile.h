@@ -23,8 +23,6 @@ bool readTextFile(const QString &path, QString *text);
 // True for bytes that cannot be single-byte text: a UTF-16 or UTF-32
 // byte-order mark at the start, or a NUL byte anywhere.
 bool isWideText(QByteArrayView bytes);
-// readTextLines, but false also for such a file.
-bool readSingleByteTextLines(const QString &path, QStringList *lines);
 
 // Each line followed by CR LF, written atomically.
 bool writeTextLines(const QString &path, const QStringList &lines);
