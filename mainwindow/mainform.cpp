@@ -84,11 +84,11 @@ void MainForm::buildControls()
     Toolbar1 = named(new QToolBar(w), "Toolbar1");
     Toolbar1->setMovable(false);
     place(Toolbar1, 0, 0, 10260, 360);
-    // The whole address bar, its lower edge included, fits the toolbar's height.
-    QMargins margins = Toolbar1->layout()->contentsMargins();
-    margins.setTop(qMin(margins.top(), 1));
-    margins.setBottom(qMin(margins.bottom(), 1));
-    Toolbar1->layout()->setContentsMargins(margins);
+    // The whole address bar, its lower edge included, and the buttons fit the
+    // toolbar's height. (The toolbar places its row by the left margin and
+    // its first item by the top one: the same on all sides.)
+    Toolbar1->setIconSize(QSize(16, 16));
+    Toolbar1->layout()->setContentsMargins(1, 1, 1, 1);
     auto *holder = new AddressPlaceholder(Toolbar1);
     Text1 = named(new QLineEdit(QStringLiteral("Address:"), holder), "Text1", Qt::ClickFocus);
     Text1->setReadOnly(true);
