@@ -375,6 +375,15 @@ void TestMainFormX11::windowSizes()
     screenshot(m, QStringLiteral("mainform-") + size);
     m->TabStrip2->selectTab(5);
     screenshot(m, QStringLiteral("settings-") + size);
+    const QRect page = m->PictureSettings->rect();
+    for (QGroupBox *frame : {m->Frame4, m->Frame5, m->Frame6}) {
+        const QRect r(frame->mapTo(m->PictureSettings, QPoint(0, 0)), frame->size());
+        QVERIFY2(r.left() >= page.left() && r.right() <= page.right(), qPrintable(frame->objectName()));
+    }
+    if (outer.width() >= 690) {
+        for (QWidget *box : {static_cast<QWidget *>(m->TextYahoo), static_cast<QWidget *>(m->TextHotmail)})
+            QVERIFY2(m->Frame6->rect().contains(QRect(box->pos(), box->size())), qPrintable(box->objectName()));
+    }
     m->CommandHide_Click();
     screenshot(m, QStringLiteral("hidden-") + size);
 }

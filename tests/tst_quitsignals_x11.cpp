@@ -138,19 +138,7 @@ void TestQuitSignalsX11::signalRunsShutDown()
                                   .arg(kHeight)
                                   .toLocal8Bit());
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), qm::test::xDisplay());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), files.configDir());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), files.configDir() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("QM_NO_SPLASH"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QM_WEB_OFF_THE_RECORD"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
-    const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(FixtureServer::instance().port());
-    env.insert(QStringLiteral("http_proxy"), proxy);
-    env.insert(QStringLiteral("https_proxy"), proxy);
-    env.remove(QStringLiteral("no_proxy"));
+    const QProcessEnvironment env = qm::test::mainProgramEnvironment(files, qm::test::xDisplay());
 
     FixtureServer::instance().clearRequests();
     QProcess main;

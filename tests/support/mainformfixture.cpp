@@ -1,5 +1,7 @@
 #include "support/mainformfixture.h"
 
+#include "support/fixtureserver.h"
+
 #include "mainwindow/splash.h"
 #include "mainwindow/welcome.h"
 #include "platform/helpviewer.h"
@@ -135,6 +137,24 @@ QString MainFormFixture::iniValue(const QString &section, const QString &key) co
     const QString missing = QStringLiteral("\x01missing");
     const QString v = GetPrivateProfileString(section, key, missing, iniPath());
     return v == missing ? QString() : v;
+}
+
+QProcessEnvironment mainProgramEnvironment(const MainFormFixture &files, const QString &display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), files.configDir());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), files.configDir() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QM_NO_SPLASH"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QM_WEB_OFF_THE_RECORD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+    const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(FixtureServer::instance().port());
+    env.insert(QStringLiteral("http_proxy"), proxy);
+    env.insert(QStringLiteral("https_proxy"), proxy);
+    env.remove(QStringLiteral("no_proxy"));
+    return env;
 }
 
 void openAddressBook(MainForm *m, const QString &path)
