@@ -1,4 +1,5 @@
 #include "mainwindow/mainform.h"
+#include "mainwindow/quitsignals.h"
 
 #include <QApplication>
 
@@ -18,7 +19,14 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("quillmain"));
 
     auto form = std::make_unique<qm::MainForm>(QApplication::arguments().mid(1));
+    qm::quitsignals::install();
     form->Form_Load();
+    // A logout closes the window as the user would, so the shut-down runs;
+    // a signal during the start-up waits until the window is up.
+    qm::quitsignals::watch([&form] {
+        form->close();
+        QApplication::quit();
+    });
     const int rc = QApplication::exec();
     // The browsers' pages go before their profile.
     form.reset();

@@ -30,6 +30,32 @@ namespace qm {
 
 using namespace formbuild;
 
+namespace {
+
+// The browser toolbar's placeholder for the address bar, 8000 twips wide. The
+// window narrows its minimum width when it has less room (Form_Resize), and the
+// address bar follows the width it gets.
+class AddressPlaceholder : public QWidget
+{
+public:
+    explicit AddressPlaceholder(QWidget *parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setMinimumWidth(twipsToPx(8000));
+    }
+    QSize sizeHint() const override { return QSize(twipsToPx(8000), twipsToPx(330)); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (auto *combo = findChild<ComboBox *>())
+            combo->resize(qMax(0, width() - combo->x() - twipsToPx(40)), combo->height());
+    }
+};
+
+} // namespace
+
 MainForm::MainForm(const QStringList &commandLine, QWidget *parent)
     : QMainWindow(parent), command_line(commandLine)
 {
@@ -60,8 +86,12 @@ void MainForm::buildControls()
     Toolbar1 = named(new QToolBar(w), "Toolbar1");
     Toolbar1->setMovable(false);
     place(Toolbar1, 0, 0, 10260, 360);
-    auto *holder = new QWidget(Toolbar1);
-    holder->setFixedWidth(twipsToPx(8000));
+    // The whole address bar, its lower edge included, and the buttons fit the
+    // toolbar's height. (The toolbar places its row by the left margin and
+    // its first item by the top one: the same on all sides.)
+    Toolbar1->setIconSize(QSize(16, 16));
+    Toolbar1->layout()->setContentsMargins(1, 1, 1, 1);
+    auto *holder = new AddressPlaceholder(Toolbar1);
     Text1 = named(new QLineEdit(QStringLiteral("Address:"), holder), "Text1", Qt::ClickFocus);
     Text1->setReadOnly(true);
     Text1->setFrame(false);
@@ -285,7 +315,14 @@ void MainForm::buildControls()
     MSFlexGrid1->setFixedRows(1);
     MSFlexGrid1->setCols(20);
     place(MSFlexGrid1, 55, 1800, 3395, 2175);
-    CommandShowAddress = button(w, QStringLiteral("> ").repeated(16), "CommandShowAddress", Qt::NoFocus);
+    // A narrow strip with a column of arrows; its own frame keeps it visible
+    // beside the pages whatever the style draws for so thin a button.
+    CommandShowAddress = button(w, QStringList(8, QStringLiteral(">")).join(u'\n'), "CommandShowAddress", Qt::NoFocus);
+    CommandShowAddress->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid palette(shadow); border-radius: 2px; background: palette(button);"
+        " padding: 0px; font-weight: bold; }"
+        "QPushButton:hover { background: palette(light); }"
+        "QPushButton:pressed { background: palette(mid); }"));
     CommandShowAddress->setToolTip(QStringLiteral("Show Address Book Panel"));
     place(CommandShowAddress, 0, 1320, 240, 5000);
     CommandShowAddress->hide();
@@ -366,13 +403,6 @@ void MainForm::buildToolbars()
         {nullptr, nullptr, 0},
         {"help", "Quillmate Help", 54},
     };
-    // The image list's pictures are 16 x 16; the bar's 24 pixels leave a
-    // button room for one only with thin top and bottom margins.
-    Toolbar1->setIconSize(QSize(16, 16));
-    QMargins margins = Toolbar1->layout()->contentsMargins();
-    margins.setTop(1);
-    margins.setBottom(1);
-    Toolbar1->layout()->setContentsMargins(margins);
     for (const Button &b : browserButtons) {
         if (!b.key) {
             Toolbar1->addSeparator();
@@ -606,7 +636,17 @@ bool MainForm::eventFilter(QObject *watched, QEvent *event)
             key->ignore();
             return true;
         }
+        // A menu title's access key goes past the buttons that share its
+        // letter: taken here as a key press, it opens the menu at once.
+        if (menuTitleForKey(key)) {
+            key->accept();
+            return true;
+        }
         return QMainWindow::eventFilter(watched, event);
+    }
+    if (QAction *title = menuTitleForKey(key)) {
+        menuBar()->setActiveAction(title);
+        return true;
     }
 
     Form_KeyDown(key->key(), int(key->modifiers()));
@@ -637,6 +677,19 @@ bool MainForm::isMenuShortcut(const QKeyEvent *key) const
             return true;
     }
     return false;
+}
+
+QAction *MainForm::menuTitleForKey(const QKeyEvent *key) const
+{
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier || key->key() < Qt::Key_A
+        || key->key() > Qt::Key_Z)
+        return nullptr;
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key->key())));
+    for (QAction *title : menuBar()->actions()) {
+        if (title->isVisible() && title->isEnabled() && QKeySequence::mnemonic(title->text()) == pressed)
+            return title;
+    }
+    return nullptr;
 }
 
 bool MainForm::insideWebPage(const QWidget *w)

@@ -411,6 +411,9 @@ private:
     // ---- area: windowfaults ----
     // The key pressed is the shortcut of an enabled menu item.
     bool isMenuShortcut(const QKeyEvent *key) const;
+    void fitAddressPlaceholder(int toolbarPx);
+    // The menu-bar title whose access key is this Alt+letter, or nullptr.
+    QAction *menuTitleForKey(const QKeyEvent *key) const;
     // The widget is a web page's or lies inside one.
     static bool insideWebPage(const QWidget *w);
     // ---- end area: windowfaults ----

@@ -10,9 +10,12 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -50,6 +53,25 @@ void MainForm::placePagesLikeMailBrowser()
     }
     setTwLeft(TextSpam, twLeft(PictureSettings) + 30);
     setTwWidth(TextSpam, twWidth(PictureSettings) - 60);
+    // The settings page's frames keep 120 free on either side, and the start
+    // pages' boxes the design's 200 at the frame's right edge.
+    const int frameWidth = twWidth(PictureSettings) - 240;
+    for (QWidget *frame : {Frame4, Frame5, Frame6})
+        setTwWidth(frame, frameWidth);
+    for (QWidget *box : {static_cast<QWidget *>(TextYahoo), static_cast<QWidget *>(TextHotmail)})
+        setTwWidth(box, frameWidth - twLeft(box) - 200);
+}
+
+// The address bar's placeholder keeps its 8000 twips while the browser toolbar
+// has room for it and for the overflow arrow; in a narrower window it gives
+// way, so that the arrow stays inside the window.
+void MainForm::fitAddressPlaceholder(int toolbarPx)
+{
+    QWidget *holder = AddressCombo->parentWidget();
+    const QMargins m = Toolbar1->layout()->contentsMargins();
+    const int arrow = Toolbar1->style()->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, Toolbar1);
+    const int room = toolbarPx - m.left() - m.right() - arrow - 2 * Toolbar1->layout()->spacing() - 2;
+    holder->setMinimumWidth(qBound(twipsToPx(2000), room, twipsToPx(8000)));
 }
 
 // Sizes and positions below are twips; a size a control refuses leaves it as
@@ -89,6 +111,7 @@ void MainForm::Form_Resize()
 
     // Toolbar1 and StatusBar1 are aligned to the top and bottom of the client area.
     const int CW = pxToTwips(centralWidget()->width());
+    fitAddressPlaceholder(twipsToPx(CW));
     setTwWidth(Toolbar1, CW);
     setTwTop(StatusBar1, CH - twHeight(StatusBar1));
     setTwWidth(StatusBar1, CW);
@@ -201,7 +224,10 @@ void MainForm::expandpane_Click()
     QAction *button = toolbar2Button(QStringLiteral("expand"));
     const int CW = pxToTwips(centralWidget()->width());
     if (!item->isChecked()) {
-        split_before_expand = roundEven(twLeft(picSplitter));
+        // Contract brings back the width the shown pane has now, which the bar
+        // no longer gives after a hide and show (the pane comes back at 3480
+        // wherever the bar was left).
+        split_before_expand = addbook_hidden ? roundEven(twLeft(picSplitter)) : twWidth(TabStrip1);
         setTwLeft(picSplitter, std::floor(CW * 0.85));
         SizeControls(twLeft(picSplitter));
         item->setChecked(true);

@@ -17,7 +17,6 @@
 #include "stores/savedmessagelist.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -27,8 +26,11 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -174,6 +176,35 @@ void previewMessage(MainForm *f, const QTreeWidgetItem *item)
     f->preview_file = path;
 }
 
+// Hands url to the desktop's opener; onFailure runs when there is none or it
+// reports a failure. The opener may keep running with the program it started,
+// so it is not tied to the window and is never waited for.
+void openWithDesktop(const QUrl &url, const std::function<void()> &onFailure)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        onFailure();
+        return;
+    }
+    auto *process = new QProcess;
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, onFailure](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) {
+            onFailure();
+            process->deleteLater();
+        }
+    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, onFailure](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             onFailure();
+                         process->deleteLater();
+                     });
+    process->start(opener, {url.toString(QUrl::FullyEncoded)});
+}
+
 } // namespace
 
 namespace filemanager_seam {
@@ -267,6 +298,7 @@ void MainForm::FillFolderLists()
 {
     const QString defaultFolder = selectedText(ComboFolders3);
     ComboFolders->Clear();
+    ComboFolders_Click(); // nothing is selected until a caller selects a folder
     ComboFolders2->Clear();
     ComboFolders3->Clear();
     ComboFolders4->Clear();
@@ -289,7 +321,8 @@ void MainForm::FillFolderLists()
 
 void MainForm::ComboFolders_Click()
 {
-    setPanelText(1, QStringLiteral("Save to: ") + selectedText(ComboFolders));
+    const QString folder = selectedText(ComboFolders);
+    setPanelText(1, folder.isEmpty() ? QStringLiteral("Save to:") : QStringLiteral("Save to: ") + folder);
 }
 
 void MainForm::ComboFolders2_Click()
@@ -345,11 +378,23 @@ void MainForm::Command6_Click()
 
 void MainForm::RemoveFolder_Click()
 {
-    const QUrl store = QUrl::fromLocalFile(StoreDir(main_dir));
-    if (g_openFolder)
-        g_openFolder(store);
-    else
-        QDesktopServices::openUrl(store);
+    QString dir = StoreDir(main_dir);
+    const QUrl store = QUrl::fromLocalFile(dir);
+    if (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    const QPointer<MainForm> form(this);
+    const auto failed = [form, dir] {
+        if (form)
+            MsgBox(form, QStringLiteral("Unable to open a file manager. Your saved messages are in %1.")
+                             .arg(QDir::toNativeSeparators(dir)),
+                   MsgButtons::OK, MsgIcon::None, form->APP_NAME);
+    };
+    if (g_openFolder) {
+        if (!g_openFolder(store))
+            failed();
+        return;
+    }
+    openWithDesktop(store, failed);
 }
 
 // ---- message list and preview ----

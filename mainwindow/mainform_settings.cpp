@@ -8,9 +8,8 @@ namespace qm {
 
 QString MainForm::GetIni(const QString &sec, const QString &Item, const QString &def)
 {
-    // A 300-character buffer of which 299 are offered: at most 298 characters
-    // come back, and a value ends at its first NUL.
-    QString value = GetPrivateProfileString(sec, Item, def, ini_file, 299);
+    // The whole value; it ends at its first NUL.
+    QString value = GetPrivateProfileString(sec, Item, def, ini_file, kWholeProfileValue);
     const qsizetype nul = value.indexOf(QChar(0));
     if (nul >= 0)
         value.truncate(nul);

@@ -31,7 +31,11 @@ QString readSpamKeywords(const QString &path)
 
 QString spamKeywordsLine(const QString &editorText)
 {
+    // The line end the reading put after the file's last line goes back as that
+    // line end, not as one more ",".
     QString line = editorText;
+    if (line.endsWith(QStringLiteral("\r\n")))
+        line.chop(2);
     line.replace(QStringLiteral("\r\n"), QStringLiteral(","));
     return line;
 }

@@ -12,7 +12,8 @@ QString spamKeywordsListB();
 // (B then A) when that gives fewer than 3 characters.
 QString readSpamKeywords(const QString &path);
 
-// The editor text as the file's one line: every CR LF becomes ",".
+// The editor text as the file's one line: a CR LF at its end is dropped, every
+// other CR LF becomes ",".
 QString spamKeywordsLine(const QString &editorText);
 bool writeSpamKeywords(const QString &path, const QString &editorText);
 

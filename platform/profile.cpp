@@ -31,7 +31,7 @@ QString GetPrivateProfileString(const QString &sec, const QString &key, const QS
                                 const QString &fileName, int size)
 {
     const std::string value = inifile::GetPrivateProfileString(ansi(sec), ansi(key), ansi(def),
-                                                               std::size_t(qMax(0, size)), filePath(fileName));
+                                                               size < 0 ? inifile::kWholeValue : std::size_t(size), filePath(fileName));
     return fromAnsi(QByteArrayView(value.data(), qsizetype(value.size())));
 }
 

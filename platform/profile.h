@@ -17,9 +17,11 @@ QString profileFilePath(const QString &fileName);
 
 // The value of key in section sec of fileName: blanks around it removed, one
 // pair of enclosing quotes (" or ') stripped, cut at a NUL and to size - 1
-// characters. A missing file, section or key gives def, cut the same way.
+// characters (a negative size: never cut). A missing file, section or key
+// gives def, cut the same way.
 QString GetPrivateProfileString(const QString &sec, const QString &key, const QString &def,
                                 const QString &fileName, int size = 299);
+inline constexpr int kWholeProfileValue = -1;
 
 // Stores value under key in section sec, under the settings lock: the first
 // existing key line is rewritten in place, a new key goes after the last line

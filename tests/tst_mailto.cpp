@@ -25,7 +25,6 @@ using qm::test::FixtureRequest;
 using qm::test::FixtureResponse;
 using qm::test::FixtureServer;
 using qm::test::MainFormFixture;
-using qm::test::addMainProgramEnvironment;
 using qm::test::argumentsOf;
 using qm::test::kReportingCompose;
 using qm::test::lastReportIs;
@@ -144,12 +143,7 @@ struct MainProgramSetup
                           .arg(files.progDir())
                           .toLocal8Bit());
         }
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), files.configDir());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), files.configDir() + QStringLiteral("/data"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        addMainProgramEnvironment(env);
+        env = qm::test::mainProgramEnvironment(files, display);
     }
     ~MainProgramSetup() { stopMainPrograms(files.progDir()); }
 };

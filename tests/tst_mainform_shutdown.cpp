@@ -1,7 +1,10 @@
 #include "support/mainformfixture.h"
+#include "support/testsupport.h"
 #include "support/webtestmain.h"
 
+#include "mainwindow/spamkeys.h"
 #include "platform/controls.h"
+#include "platform/profile.h"
 #include "platform/flexgrid.h"
 #include "platform/helpviewer.h"
 #include "platform/msgbox.h"
@@ -27,6 +30,8 @@ private slots:
     void spamKeywordFileRoundTrip();
     void bookThatIsNotSingleByteText_data();
     void bookThatIsNotSingleByteText();
+    void settingsFileThroughStartAndClose_data();
+    void settingsFileThroughStartAndClose();
     void companionProgramStartedWithoutArguments();
     void noWindowOutlivesTheMainWindow();
 };
@@ -89,27 +94,45 @@ void TestMainFormShutdown::settingsWrittenBack()
 
 void TestMainFormShutdown::spamKeywordFileRoundTrip_data()
 {
-    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("file"); // null: no file
+    QTest::addColumn<QString>("editor");
     QTest::addColumn<QByteArray>("written");
-    QTest::newRow("one line gains a comma") << QByteArray("cash,loan,\r\n") << QByteArray("cash,loan,,\r\n");
-    QTest::newRow("two lines joined") << QByteArray("cash\r\nloan\r\n") << QByteArray("cash,loan,\r\n");
+    const QString builtIn = qm::spamKeywordsListB() + qm::spamKeywordsListA();
+    QTest::newRow("one line unchanged") << QByteArray("cash,loan,\r\n") << "cash,loan,\r\n"
+                                        << QByteArray("cash,loan,\r\n");
+    QTest::newRow("one line without comma") << QByteArray("cash,loan\r\n") << "cash,loan\r\n"
+                                            << QByteArray("cash,loan\r\n");
+    QTest::newRow("two lines joined") << QByteArray("cash\r\nloan\r\n") << "cash\r\nloan\r\n"
+                                      << QByteArray("cash,loan\r\n");
+    QTest::newRow("LF line") << QByteArray("cash,loan,\n") << "cash,loan,\r\n" << QByteArray("cash,loan,\r\n");
+    QTest::newRow("no line end") << QByteArray("cash,loan,") << "cash,loan,\r\n" << QByteArray("cash,loan,\r\n");
+    QTest::newRow("no file: built-in lists") << QByteArray() << builtIn << builtIn.toLatin1() + "\r\n";
+    QTest::newRow("only a line end: built-in lists") << QByteArray("\r\n") << builtIn
+                                                     << builtIn.toLatin1() + "\r\n";
 }
 
+// What a start and a close write, the next start and close write again byte
+// for byte.
 void TestMainFormShutdown::spamKeywordFileRoundTrip()
 {
     QFETCH(QByteArray, file);
+    QFETCH(QString, editor);
     QFETCH(QByteArray, written);
     MainFormFixture f;
-    QFile keys(f.progDir() + QStringLiteral("spamkeys.txt"));
-    QVERIFY(keys.open(QIODevice::WriteOnly));
-    keys.write(file);
-    keys.close();
+    const QString path = f.progDir() + QStringLiteral("spamkeys.txt");
+    QFile::remove(path);
+    if (!file.isNull())
+        qm::test::writeFileOrFail(path, file);
     f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
-    qm::MainForm *m = f.start();
-    QCOMPARE(m->spam_keys, QString::fromLatin1(file));
-    f.close();
-    QVERIFY(keys.open(QIODevice::ReadOnly));
-    QCOMPARE(keys.readAll(), written);
+    for (int round = 1; round <= 2; ++round) {
+        if (round == 2)
+            f.writeIni(f.readIni());
+        qm::MainForm *m = f.start();
+        if (round == 1)
+            QCOMPARE(m->spam_keys, editor);
+        f.close();
+        QCOMPARE(qm::test::readFile(path, "<missing>"), written);
+    }
 }
 
 void TestMainFormShutdown::bookThatIsNotSingleByteText_data()
@@ -164,6 +187,47 @@ void TestMainFormShutdown::bookThatIsNotSingleByteText()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
     QCOMPARE(f.iniValue("Settings", "lastaddressbk"), path);
+}
+
+void TestMainFormShutdown::settingsFileThroughStartAndClose_data()
+{
+    QTest::addColumn<QString>("eol");
+    QTest::newRow("CR LF file") << "\r\n";
+    QTest::newRow("LF file") << "\n";
+}
+
+// A file keeps its line ends through a start and a close, the keys the close
+// adds included, and a start page of 1,000 characters comes back whole.
+void TestMainFormShutdown::settingsFileThroughStartAndClose()
+{
+    QFETCH(QString, eol);
+    const QString yahoo = QStringLiteral("http://mail.yahoo.test/ym/login?") + QString(968, u'q');
+    const QString hotmail = QStringLiteral("http://www.hotmail.test/cgi-bin/hmhome?") + QString(300, u'h');
+    QCOMPARE(yahoo.size(), 1000);
+    MainFormFixture f;
+    f.writeIni(QStringList{QStringLiteral("[Locations]"), QStringLiteral("main dir=%1"), QStringLiteral("[Settings]"),
+                           QStringLiteral("welcome=1"), QStringLiteral("ystart=") + yahoo,
+                           QStringLiteral("hstart=") + hotmail, QString()}
+                   .join(eol));
+    for (int round = 1; round <= 2; ++round) {
+        if (round == 2)
+            f.writeIni(f.readIni());
+        qm::MainForm *m = f.start();
+        QCOMPARE(m->TextYahoo->Text(), yahoo);
+        QCOMPARE(m->TextHotmail->Text(), hotmail);
+        f.close();
+        const QByteArray bytes = qm::test::readFile(f.iniPath());
+        QVERIFY(bytes.contains("gotoinbox=")); // a key the close added
+        QVERIFY(bytes.endsWith(eol.toLatin1()));
+        if (eol == u"\n")
+            QVERIFY2(!bytes.contains('\r'), bytes.constData());
+        else
+            QVERIFY2(bytes.count('\n') == bytes.count("\r\n") && bytes.count('\r') == bytes.count("\r\n"),
+                     bytes.constData());
+        QCOMPARE(qm::GetPrivateProfileString(QStringLiteral("Settings"), QStringLiteral("ystart"), QString(),
+                                             f.iniPath(), qm::kWholeProfileValue),
+                 yahoo);
+    }
 }
 
 void TestMainFormShutdown::companionProgramStartedWithoutArguments()

@@ -34,6 +34,8 @@ private slots:
     void holdsInstanceLockForItsLife();
     void folderListsIgnoreCaseOfSent();
     void defaultFolderMatchesIgnoringCase();
+    void statusBarNamesSelectedFolder_data();
+    void statusBarNamesSelectedFolder();
     void missingDefaultTemplateSelectsNothing();
     void optionSettings_data();
     void optionSettings();
@@ -194,6 +196,30 @@ void TestMainFormStartup::defaultFolderMatchesIgnoringCase()
     QCOMPARE(m->ComboFolders2->Text(), QStringLiteral("Saved"));
     QCOMPARE(m->ComboFolders3->Text(), QStringLiteral("Saved"));
     QCOMPARE(m->ComboFolders3->ListIndex(), m->ComboFolders->ListIndex());
+}
+
+void TestMainFormStartup::statusBarNamesSelectedFolder_data()
+{
+    QTest::addColumn<QString>("deffolder");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("folder found") << "saved" << "Save to: Saved";
+    QTest::newRow("other folder") << "archive" << "Save to: Archive";
+    QTest::newRow("folder gone") << "Gone" << "Save to:";
+    QTest::newRow("no default folder") << "" << "Save to:";
+}
+
+// Panel 1 names the folder selected in the Folder box, or none.
+void TestMainFormStartup::statusBarNamesSelectedFolder()
+{
+    QFETCH(QString, deffolder);
+    QFETCH(QString, status);
+    MainFormFixture f;
+    QDir().mkpath(f.progDir() + QStringLiteral("savedmgs/Archive"));
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    f.setSetting(QStringLiteral("deffolder"), deffolder);
+    qm::MainForm *m = f.start();
+    QCOMPARE(m->panelText(1), status);
+    QCOMPARE(m->ComboFolders->ListIndex() >= 0, status != u"Save to:");
 }
 
 void TestMainFormStartup::missingDefaultTemplateSelectsNothing()

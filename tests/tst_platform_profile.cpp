@@ -22,6 +22,8 @@ private slots:
 
     void read_data();
     void read();
+    void readWhole_data();
+    void readWhole();
     void readMissingFile();
     void write_data();
     void write();
@@ -89,6 +91,33 @@ void TestPlatformProfile::read()
     QCOMPARE(GetPrivateProfileString(sec, key, def, path_), expected);
 }
 
+void TestPlatformProfile::readWhole_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("def");
+    QTest::addColumn<QString>("expected");
+    const QByteArray v1000(1000, 'v');
+    QTest::newRow("1000 characters") << "[S]\r\nk=" + v1000 + "\r\n" << "" << QString(1000, u'v');
+    QTest::newRow("long default") << QByteArray() << QString(700, u'd') << QString(700, u'd');
+    QTest::newRow("still ends at NUL") << QByteArray("[S]\r\nk=" + v1000 + QByteArray(1, '\0') + "x\r\n") << ""
+                                       << QString(1000, u'v');
+}
+
+// A negative size reads a value whole; written and read back it is the same.
+void TestPlatformProfile::readWhole()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, def);
+    QFETCH(QString, expected);
+    if (!file.isNull())
+        writeFileOrFail(path_, file);
+    QCOMPARE(GetPrivateProfileString("S", "k", def, path_, kWholeProfileValue), expected);
+    if (file.isNull())
+        return;
+    QVERIFY(WritePrivateProfileString("S", "k2", expected, path_));
+    QCOMPARE(GetPrivateProfileString("S", "k2", "", path_, kWholeProfileValue), expected);
+}
+
 void TestPlatformProfile::readMissingFile()
 {
     QCOMPARE(GetPrivateProfileString("Settings", "smail", "0", dir_.filePath("none/quillcfg.ini")), QString("0"));
@@ -121,6 +150,22 @@ void TestPlatformProfile::write_data()
                                         << QByteArray("[A]\r\nx=1\r\n[Settings]\r\nbug=7\r\n");
     QTest::newRow("other lines keep their line ends") << QByteArray("[A]\nx=1\ny=2") << "A" << "x" << "5"
                                                       << QByteArray("[A]\nx=5\ny=2");
+    // New lines end the way the file's lines do.
+    QTest::newRow("LF file, new key") << QByteArray("[A]\nx=1\n\n[B]\ny=2\n") << "A" << "z" << "3"
+                                      << QByteArray("[A]\nx=1\nz=3\n\n[B]\ny=2\n");
+    QTest::newRow("LF file, new section") << QByteArray("[A]\nx=1\n") << "Settings" << "welcome" << "1"
+                                          << QByteArray("[A]\nx=1\n[Settings]\nwelcome=1\n");
+    QTest::newRow("LF file without last line end") << QByteArray("[A]\nx=1") << "A" << "y" << "2"
+                                                    << QByteArray("[A]\nx=1\ny=2\n");
+    QTest::newRow("LF file, new section after unended line")
+        << QByteArray("[A]\nx=1") << "B" << "y" << "2" << QByteArray("[A]\nx=1\n[B]\ny=2\n");
+    QTest::newRow("CR file, new key") << QByteArray("[A]\rx=1\r") << "A" << "y" << "2"
+                                      << QByteArray("[A]\rx=1\ry=2\r");
+    QTest::newRow("first line end decides") << QByteArray("[A]\r\nx=1\ny=2\n") << "A" << "z" << "3"
+                                            << QByteArray("[A]\r\nx=1\ny=2\nz=3\r\n");
+    QTest::newRow("one line without end: CR LF") << QByteArray("[A]") << "A" << "x" << "1"
+                                                 << QByteArray("[A]\r\nx=1\r\n");
+    QTest::newRow("empty file: CR LF") << QByteArray("") << "A" << "x" << "1" << QByteArray("[A]\r\nx=1\r\n");
     QTest::newRow("value cut at line break") << QByteArray("[S]\r\n") << "S" << "mailto" << "a@b\r\nbug=1"
                                              << QByteArray("[S]\r\nmailto=a@b\r\n");
     QTest::newRow("value cut at lone LF") << QByteArray() << "S" << "k" << "a\nb" << QByteArray("[S]\r\nk=a\r\n");

@@ -67,6 +67,8 @@ private slots:
     void newFolderRefused_data();
     void newFolderRefused();
     void manageFolders();
+    void manageFoldersWithoutFileManager_data();
+    void manageFoldersWithoutFileManager();
     void dragOverFolderList();
     void writerChecks();
     void sentCopies();
@@ -579,6 +581,60 @@ void TestSavedMsgsGui::manageFolders()
     m->RemoveFolder_Click();
     filemanager_seam::clear();
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(store())});
+}
+
+void TestSavedMsgsGui::manageFoldersWithoutFileManager_data()
+{
+    QTest::addColumn<QString>("opener"); // the desktop opener found on PATH; empty: none
+    QTest::addColumn<bool>("complains");
+    QTest::newRow("no opener") << "" << true;
+    QTest::newRow("opener finds no program") << "exit 3" << true;
+    QTest::newRow("opener fails") << "exit 4" << true;
+    QTest::newRow("opener killed") << "kill -9 $$" << true;
+    QTest::newRow("file manager opens") << "exit 0" << false;
+}
+
+// When no file manager opens, a message says where the saved messages are;
+// the opener is handed the store's address.
+void TestSavedMsgsGui::manageFoldersWithoutFileManager()
+{
+    QFETCH(QString, opener);
+    QFETCH(bool, complains);
+    QTemporaryDir bin;
+    const QString handed = bin.filePath(QStringLiteral("handed"));
+    if (!opener.isEmpty()) {
+        const QString script = bin.filePath(QStringLiteral("xdg-open"));
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$*\" > '%1'\n%2\n").arg(handed, opener).toLocal8Bit());
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFile::ExeOwner));
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    auto restore = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    const QString message = QStringLiteral("Unable to open a file manager. Your saved messages are in %1.")
+                                .arg(QDir(store()).absolutePath());
+
+    m->RemoveFolder_Click();
+    if (!opener.isEmpty()) {
+        QTRY_VERIFY(QFileInfo::exists(handed));
+        QTRY_COMPARE(qm::test::readFile(handed), QUrl::fromLocalFile(store()).toEncoded());
+    }
+    if (complains) {
+        QTRY_COMPARE(msgbox_seam::shownTexts(), QStringList{message});
+    } else {
+        QTest::qWait(200); // the opener has ended; nothing is said
+        QCOMPARE(msgbox_seam::shownTexts(), QStringList());
+    }
+
+    // An opener of the tests' own that fails says the same.
+    msgbox_seam::clear();
+    msgbox_seam::setAutoAnswer(MsgAnswer::OK);
+    filemanager_seam::setOpener([](const QUrl &) { return false; });
+    m->RemoveFolder_Click();
+    filemanager_seam::clear();
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList{message});
 }
 
 void TestSavedMsgsGui::dragOverFolderList()

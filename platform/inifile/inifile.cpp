@@ -135,7 +135,19 @@ std::string Cut(std::string_view s, std::size_t size)
     s = s.substr(0, s.find('\0'));
     if (size == 0)
         return {};
+    if (size == kWholeValue)
+        return std::string(s);
     return std::string(s.substr(0, size - 1));
+}
+
+// The line end new lines take: the file's first one, CR LF for a file without.
+std::string_view LineEnd(const std::vector<Line> &lines)
+{
+    for (const Line &line : lines) {
+        if (!line.end.empty())
+            return line.end;
+    }
+    return "\r\n";
 }
 
 std::string HomeDir()
@@ -289,6 +301,7 @@ bool ProfileWrite(std::string_view content, std::string_view sec, std::string_vi
     value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
     const auto lines = SplitLines(content);
     const Where w = Locate(lines, sec, key);
+    const std::string_view eol = LineEnd(lines);
 
     std::string result;
     result.reserve(content.size() + key.size() + value.size() + sec.size() + 8);
@@ -299,8 +312,11 @@ bool ProfileWrite(std::string_view content, std::string_view sec, std::string_vi
     if (w.header == std::string_view::npos) {
         result.assign(content);
         if (!lines.empty() && lines.back().end.empty())
-            result += "\r\n";
-        result += "[" + std::string(sec) + "]\r\n" + keyText(key) + "\r\n";
+            result += eol;
+        result += "[" + std::string(sec) + "]";
+        result += eol;
+        result += keyText(key);
+        result += eol;
         *out = std::move(result);
         return true;
     }
@@ -326,8 +342,9 @@ bool ProfileWrite(std::string_view content, std::string_view sec, std::string_vi
         result += line.end;
         if (w.keyLine == std::string_view::npos && i == after) {
             if (line.end.empty())
-                result += "\r\n";
-            result += keyText(key) + "\r\n";
+                result += eol;
+            result += keyText(key);
+            result += eol;
         }
     }
     *out = std::move(result);

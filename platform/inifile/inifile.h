@@ -23,6 +23,9 @@ std::string LockFilePath(const std::string &path);
 // Section and key names match ignoring case, blanks around them ignored; the
 // first matching section and key win; lines starting with ";" are comments.
 
+// A size that never cuts a value.
+inline constexpr std::size_t kWholeValue = std::string::npos;
+
 // The value blank-trimmed, one pair of enclosing quotes (" or ') stripped, cut
 // at a NUL and to size - 1 characters; def (cut the same way) when the section
 // or the key is missing.
@@ -32,7 +35,7 @@ std::string ProfileRead(std::string_view content, std::string_view sec, std::str
 // *out becomes the content with key set to value: an existing key line
 // rewritten in place, a new key after the last non-blank line of its section,
 // a new section at the end. Other lines keep their bytes and line ends; new
-// lines end in CR LF. The value is cut at its first CR, LF or NUL so that it
+// lines end the way the content's first line does (CR LF when it has none). The value is cut at its first CR, LF or NUL so that it
 // can never start a line of its own. False (and *out untouched) for names that
 // would not read back as given: a line break or NUL, "]" in the section, an
 // empty key, "=" in the key or a key starting with ";" or "[".

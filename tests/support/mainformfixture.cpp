@@ -1,4 +1,7 @@
 #include "support/mainformfixture.h"
+#include "support/mainprogram.h"
+
+#include "support/fixtureserver.h"
 
 #include "mainwindow/splash.h"
 #include "mainwindow/welcome.h"
@@ -135,6 +138,17 @@ QString MainFormFixture::iniValue(const QString &section, const QString &key) co
     const QString missing = QStringLiteral("\x01missing");
     const QString v = GetPrivateProfileString(section, key, missing, iniPath());
     return v == missing ? QString() : v;
+}
+
+QProcessEnvironment mainProgramEnvironment(const MainFormFixture &files, const QString &display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), files.configDir());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), files.configDir() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    addMainProgramEnvironment(env);
+    return env;
 }
 
 void openAddressBook(MainForm *m, const QString &path)

@@ -2,6 +2,7 @@
 
 #include "mainwindow/mainform.h"
 
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -52,6 +53,11 @@ private:
     std::unique_ptr<MainForm> m_form;
     QByteArray m_oldConfigHome;
 };
+
+// The environment for a quillmain of the fixture's folders run as its own
+// process on the X display: no splash, no sandbox, the browser reaching only
+// the fixture server.
+QProcessEnvironment mainProgramEnvironment(const MainFormFixture &files, const QString &display);
 
 // Opens the address book at path as the book list does.
 void openAddressBook(MainForm *m, const QString &path);

@@ -327,6 +327,17 @@ bool xClickAt(QPoint globalPos, Qt::MouseButton button)
     return true;
 }
 
+bool xMoveTo(QPoint globalPos)
+{
+    Display *dpy = display();
+    if (!dpy)
+        return false;
+    XTestFakeMotionEvent(dpy, -1, globalPos.x(), globalPos.y(), CurrentTime);
+    XSync(dpy, False);
+    xSettle();
+    return true;
+}
+
 bool xClick(QWidget *widget, QPoint pos, Qt::MouseButton button)
 {
     if (pos == QPoint(-1, -1))

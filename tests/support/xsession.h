@@ -54,6 +54,8 @@ bool xActivate(QWidget *widget);
 bool xClick(QWidget *widget, QPoint pos = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton);
 // The same at a position on the screen.
 bool xClickAt(QPoint globalPos, Qt::MouseButton button = Qt::LeftButton);
+// Moves the pointer there without a click (to hover).
+bool xMoveTo(QPoint globalPos);
 bool xDoubleClick(QWidget *widget, QPoint pos = QPoint(-1, -1));
 // Clicks the centre of an element of the browser's page (scrolled into view first).
 bool xClickElement(qm::WebBrowser *browser, const qm::HtmlElement &element);
