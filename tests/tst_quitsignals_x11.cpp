@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <optional>
 
 using qm::test::FixtureResponse;
 using qm::test::FixtureServer;
@@ -159,7 +160,11 @@ void TestQuitSignalsX11::signalRunsShutDown()
         [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000));
     qm::test::xSettle(500);
 
-    // Move the window by its title bar.
+    // Move the window by its title bar. The drag and the click go to the other
+    // program without waiting for this one to see them; the X server hands them
+    // over in order, ahead of the keys below, whose waits give that program
+    // time to take them all before the signal.
+    std::optional<qm::test::XInputToOtherProgram> elsewhere(std::in_place);
     const QPoint grip = area.origin + QPoint(150, -m_layout.titleBar / 2);
     const QPoint moved(60, 45);
     QVERIFY(qm::test::xDrag(grip, grip + moved));
@@ -172,6 +177,7 @@ void TestQuitSignalsX11::signalRunsShutDown()
     // Edit the first entry's first cell, then hide the pane with its menu key.
     QVERIFY(qm::test::xClickAt(area.origin + m_layout.cell));
     qm::test::xSettle(300);
+    elsewhere.reset();
     QVERIFY(qm::test::xType(QStringLiteral("Zed")));
     QVERIFY(qm::test::xKey(Qt::Key_H, Qt::ControlModifier));
     qm::test::xSettle(300);

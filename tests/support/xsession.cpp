@@ -149,10 +149,13 @@ InputCounter *counter()
     return c;
 }
 
+int g_inputToOtherProgram = 0;
+
 // Waits until the counted value grows past before, then lets the program settle.
 void awaitDelivery(const int &value, int before)
 {
-    waitUntil([&] { return value > before; }, 1000);
+    if (g_inputToOtherProgram == 0)
+        waitUntil([&] { return value > before; }, 1000);
     xSettle();
 }
 
@@ -310,6 +313,16 @@ bool xActivate(QWidget *widget)
     const int titleHeight = client.top() - frame.top();
     const QPoint title(frame.center().x(), titleHeight > 0 ? frame.top() + titleHeight / 2 : client.top() + 2);
     return xClickAt(title) && QTest::qWaitForWindowActive(window, 2000);
+}
+
+XInputToOtherProgram::XInputToOtherProgram()
+{
+    ++g_inputToOtherProgram;
+}
+
+XInputToOtherProgram::~XInputToOtherProgram()
+{
+    --g_inputToOtherProgram;
 }
 
 bool xClickAt(QPoint globalPos, Qt::MouseButton button)
@@ -485,7 +498,8 @@ bool xType(const QString &text)
         if (shift)
             fakeKey(dpy, XK_Shift_L, false);
         XSync(dpy, False);
-        waitUntil([&] { return counter()->keyReleases > before; }, 1000);
+        if (g_inputToOtherProgram == 0)
+            waitUntil([&] { return counter()->keyReleases > before; }, 1000);
     }
     xSettle();
     return true;

@@ -61,6 +61,17 @@ bool xDoubleClick(QWidget *widget, QPoint pos = QPoint(-1, -1));
 bool xClickElement(qm::WebBrowser *browser, const qm::HtmlElement &element);
 // Presses the button at from, moves to to and releases it there (global positions).
 bool xDrag(QPoint globalFrom, QPoint globalTo);
+// While one lives, input goes to another program's windows: the helpers above
+// and below return once the X server has taken it, without waiting for this
+// program to see it.
+class XInputToOtherProgram
+{
+public:
+    XInputToOtherProgram();
+    ~XInputToOtherProgram();
+    XInputToOtherProgram(const XInputToOtherProgram &) = delete;
+    XInputToOtherProgram &operator=(const XInputToOtherProgram &) = delete;
+};
 // Presses and releases one key (a Qt::Key: letters, digits, F1-F12, Tab, Backtab,
 // Return, Enter, Escape, Delete, Backspace, arrows, Home, End, PageUp, PageDown,
 // Space, Insert) with the given modifiers, sent to whatever has the X focus.
