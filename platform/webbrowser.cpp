@@ -500,8 +500,10 @@ void WebBrowser::handleLoadEnded(bool stopped)
         return;
     }
     m_superseded = m_unreported = false;
-    if (stopped || m_loadFailed)
+    if (stopped || m_loadFailed) {
         m_documentsOwed = 0;
+        m_lastContent.reset();
+    }
     if (!stopped && m_navigating && m_documentsOwed > 0) {
         // Another page asked for has yet to show its document: its window
         // load ends the navigation, or the wait runs out.
@@ -515,7 +517,7 @@ void WebBrowser::handleLoadEnded(bool stopped)
     }
     m_documentsOwed = 0;
     m_heldLoad->stop();
-    if (!stopped && m_navigating && !m_loadFailed && resendLostContent())
+    if (!stopped && m_navigating && resendLostContent())
         return;
     if (!stopped && m_navigating) {
         const QString url = LocationURL();
