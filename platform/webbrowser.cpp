@@ -39,6 +39,8 @@ constexpr char kMark[] = "\x01qm:";
 constexpr qint64 kStartLimitMs = 5000;   // a navigation shows up within milliseconds of its request
 constexpr int kHeldLoadMs = 500;         // an owed document comes within milliseconds of the load end
 constexpr qint64 kPostLifetimeMs = 10000;
+constexpr size_t kContentsKept = 4;      // files shown by content that may still commit
+constexpr int kContentResends = 2;
 
 int g_callTimeoutMs = 10000;
 bool g_offTheRecord = false;
@@ -355,6 +357,8 @@ void WebBrowser::installPage()
     delete m_page.data();
     m_requested = m_navigating = m_loadStarted = m_committed = m_loadFailed = false;
     m_documentsOwed = 0;
+    m_contents.clear();
+    m_lastContent.reset();
     if (m_heldLoad)
         m_heldLoad->stop();
 
@@ -455,7 +459,8 @@ void WebBrowser::handleLoadStarted()
 
 void WebBrowser::handleDocumentCreated()
 {
-    if (m_documentsOwed > 0)
+    const bool owed = m_documentsOwed > 0;
+    if (owed)
         --m_documentsOwed;
     if (m_heldLoad->isActive()) {
         // A further page of the held load: its window load ends it.
@@ -470,7 +475,9 @@ void WebBrowser::handleDocumentCreated()
         m_navigatingSince = nowMs();
         m_unreported = true;
     }
-    if (!m_navigating || m_committed)
+    // A later page asked for may replace the one that committed first: it
+    // commits in its turn.
+    if (!m_navigating || (m_committed && !owed))
         return;
     // The page being left is gone: a load end from now on is this page's.
     m_superseded = false;
@@ -493,8 +500,10 @@ void WebBrowser::handleLoadEnded(bool stopped)
         return;
     }
     m_superseded = m_unreported = false;
-    if (stopped || m_loadFailed)
+    if (stopped || m_loadFailed) {
         m_documentsOwed = 0;
+        m_lastContent.reset();
+    }
     if (!stopped && m_navigating && m_documentsOwed > 0) {
         // Another page asked for has yet to show its document: its window
         // load ends the navigation, or the wait runs out.
@@ -508,6 +517,8 @@ void WebBrowser::handleLoadEnded(bool stopped)
     }
     m_documentsOwed = 0;
     m_heldLoad->stop();
+    if (!stopped && m_navigating && resendLostContent())
+        return;
     if (!stopped && m_navigating) {
         const QString url = LocationURL();
         if (!m_committed)
@@ -524,7 +535,7 @@ void WebBrowser::handleLoadEnded(bool stopped)
 void WebBrowser::endHeldLoad()
 {
     m_documentsOwed = 0;
-    if (!m_navigating)
+    if (!m_navigating || resendLostContent())
         return;
     const QString url = LocationURL();
     queueEvent([this, url] { emit DocumentComplete(url); });
@@ -538,10 +549,39 @@ void WebBrowser::handleDocumentLoaded()
     if (!m_unreported || !m_committed)
         return;
     m_unreported = false;
+    if (resendLostContent())
+        return;
     const QString url = LocationURL();
     queueEvent([this, url] { emit DocumentComplete(url); });
     m_navigating = false;
     m_committed = false;
+}
+
+// The engine may drop content asked for while the page before it still
+// loads: that page stays and the last one asked for never shows. It is asked
+// for again, a few times at most.
+bool WebBrowser::resendLostContent()
+{
+    if (!m_lastContent || !m_page)
+        return false;
+    if (shownUrl() == m_lastContent->file || m_lastContent->resent >= kContentResends) {
+        m_lastContent.reset();
+        return false;
+    }
+    ++m_lastContent->resent;
+    m_navigating = m_loadStarted = m_committed = false;
+    m_documentsOwed = 0;
+    m_heldLoad->stop();
+    markRequested();
+    // Not from inside the engine's own report.
+    QMetaObject::invokeMethod(
+        this,
+        [this, content = m_lastContent] {
+            if (m_page && m_lastContent == content)
+                m_page->setContent(content->data, content->mime, content->file);
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void WebBrowser::cancelWaits()
@@ -560,6 +600,7 @@ void WebBrowser::Navigate(const QUrl &url)
 {
     if (!url.isValid() || url.isEmpty() || !m_page)
         return;
+    m_lastContent.reset();
     // A jump to a fragment of the page shown stays in the document: no load follows.
     if (!jumpWithinPage(url, m_page->url()))
         markRequested();
@@ -582,13 +623,36 @@ void WebBrowser::NavigateFile(const QString &path, const QByteArray &charset)
         return;
     }
     markRequested();
+    // Known by the bytes of its data address, however the engine escapes them.
+    const QByteArray address = "data:" + mime + ',' + data;
+    m_contents.push_back({qHash(address), address.size(), QUrl::fromLocalFile(path)});
+    if (m_contents.size() > kContentsKept)
+        m_contents.erase(m_contents.begin());
+    m_lastContent = std::make_shared<LastContent>(LastContent{data, QString::fromLatin1(mime), QUrl::fromLocalFile(path)});
     m_page->setContent(data, QString::fromLatin1(mime), QUrl::fromLocalFile(path));
+}
+
+QUrl WebBrowser::shownUrl() const
+{
+    if (!m_page)
+        return {};
+    const QUrl url = m_page->url();
+    if (url.scheme() != QLatin1String("data") || m_contents.empty())
+        return url;
+    const QByteArray address = QByteArray::fromPercentEncoding(url.toEncoded());
+    const size_t hash = qHash(address);
+    for (auto it = m_contents.rbegin(); it != m_contents.rend(); ++it) {
+        if (it->hash == hash && it->size == address.size())
+            return it->file;
+    }
+    return url;
 }
 
 bool WebBrowser::GoBack()
 {
     if (!m_page || !m_page->history()->canGoBack())
         return false;
+    m_lastContent.reset();
     markRequested();
     m_page->history()->back();
     return true;
@@ -598,6 +662,7 @@ bool WebBrowser::GoForward()
 {
     if (!m_page || !m_page->history()->canGoForward())
         return false;
+    m_lastContent.reset();
     markRequested();
     m_page->history()->forward();
     return true;
@@ -607,6 +672,7 @@ void WebBrowser::Refresh()
 {
     if (!m_page || m_page->url().isEmpty())
         return;
+    m_lastContent.reset();
     markRequested();
     m_page->triggerAction(QWebEnginePage::Reload);
 }
@@ -616,6 +682,7 @@ void WebBrowser::Stop()
     if (!m_page)
         return;
     m_page->triggerAction(QWebEnginePage::Stop);
+    m_lastContent.reset();
     m_requested = false;
     m_navigating = false;
     m_documentsOwed = 0;
@@ -624,7 +691,7 @@ void WebBrowser::Stop()
 
 QString WebBrowser::LocationURL() const
 {
-    return m_page ? m_page->url().toString() : QString();
+    return m_page ? shownUrl().toString() : QString();
 }
 
 bool WebBrowser::Busy() const

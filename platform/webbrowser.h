@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QJsonObject;
 class QTimer;
@@ -127,6 +128,9 @@ private:
     void handleDocumentLoaded();
     void endHeldLoad();
     void cancelWaits();
+    // The page's address, a file shown by content under its own.
+    QUrl shownUrl() const;
+    bool resendLostContent();
 
     QWebEngineView *m_view = nullptr;
     QPointer<WebBrowserPage> m_page;   // released first at shut-down, see sharedProfile()
@@ -147,6 +151,25 @@ private:
     // of them shows its document.
     int m_documentsOwed = 0;
     QTimer *m_heldLoad = nullptr;   // a load end waiting for the owed document
+    // The last files NavigateFile() passed as content. The engine may report
+    // such a page under its data address instead of the file's (seen when it
+    // was asked for while the one before still loaded).
+    struct Content
+    {
+        size_t hash;
+        qsizetype size;
+        QUrl file;
+    };
+    std::vector<Content> m_contents;
+    // The last file passed as content, until it is shown.
+    struct LastContent
+    {
+        QByteArray data;
+        QString mime;
+        QUrl file;
+        int resent = 0;
+    };
+    std::shared_ptr<LastContent> m_lastContent;
     struct Waits;
     std::unique_ptr<Waits> m_waits;
 };

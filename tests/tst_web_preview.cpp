@@ -23,6 +23,8 @@ private slots:
     void previewDoesNotGoOnline();
     void savedFileShownInCodePage_data();
     void savedFileShownInCodePage();
+    void filesShownInQuickSuccession_data();
+    void filesShownInQuickSuccession();
     void serviceBrowsersShareCookies();
 };
 
@@ -124,6 +126,64 @@ void TestWebPreview::savedFileShownInCodePage()
     QCOMPARE(doc.All("to").innerText(), QStringLiteral("To:\u00a0") + shown);
     QCOMPARE(doc.All("subject").innerText(), QString::fromUtf8("Subject:\u00a0Grüße €uro"));
     QCOMPARE(doc.All("body").innerText(), QString::fromUtf8("Längere Zeile"));
+}
+
+void TestWebPreview::filesShownInQuickSuccession_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("gapMs");
+    for (int i = 0; i < 3; ++i) {
+        for (int gap : {0, 5, 15, 30, 60}) {
+            QTest::addRow("2 files %d ms apart %d", gap, i) << 2 << gap;
+            QTest::addRow("4 files %d ms apart %d", gap, i) << 4 << gap;
+        }
+    }
+}
+
+// Arrow keys through the saved-message list: each file asked for while the one
+// before it still loads. The last one is shown, under its own address, and
+// the browser settles.
+void TestWebPreview::filesShownInQuickSuccession()
+{
+    QFETCH(int, files);
+    QFETCH(int, gapMs);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList paths;
+    for (int i = 0; i < files; ++i) {
+        const QString letter(QChar(u'A' + i));
+        paths << dir.filePath(letter + QStringLiteral("&&s&&Mon, 2 Dec 2002 10^00^00&&t.htm"));
+        QFile f(paths.last());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html><body><div id=body>" + letter.toLatin1() + " \xE9</div>"
+                "<p>[]{}|\\^`~!$&'()*+,;=:@/?#%20%25% \t\r\n\x80\xFF</p></body></html>");
+    }
+
+    WebBrowser preview;
+    preview.setPreviewMode();
+    preview.resize(400, 300);
+    QVERIFY(navigateAndWait(&preview, FixtureServer::fixturePath(QStringLiteral("preview/script.htm"))));
+    QStringList navs, docs;
+    connect(&preview, &WebBrowser::NavigateComplete2, this, [&](const QString &url) { navs << url; });
+    connect(&preview, &WebBrowser::DocumentComplete, this, [&](const QString &url) { docs << url; });
+    for (const QString &path : paths) {
+        preview.NavigateFile(path, "windows-1252");
+        if (gapMs > 0)
+            spin(gapMs);
+    }
+    const QString last = QUrl::fromLocalFile(paths.last()).toString();
+    QVERIFY2(waitUntil([&] { return !preview.Busy() && !docs.isEmpty() && docs.last() == last; }, 10000),
+             qPrintable(QStringLiteral("shown %1, completed %2").arg(preview.LocationURL().left(200), docs.join(u' '))));
+    QCOMPARE(preview.LocationURL(), last);
+    QCOMPARE(preview.Document().All("body").innerText(), QString(QChar(u'A' + files - 1)) + QString::fromUtf8(" é"));
+    // Every event names a file asked for, the last one last.
+    spin(700);
+    for (const QString &url : navs + docs)
+        QVERIFY2(paths.contains(QUrl(url).toLocalFile()), qPrintable(url));
+    QCOMPARE(navs.last(), last);
+    QCOMPARE(docs.last(), last);
+    QVERIFY(!preview.Busy());
+    QCOMPARE(preview.LocationURL(), last);
 }
 
 void TestWebPreview::previewDoesNotGoOnline()
