@@ -41,48 +41,11 @@ QString SubjectWithPrefix(int which, const QString &subject)
 
 namespace {
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isUtf8(const QByteArray &bytes)
-{
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes.at(i));
-        int len = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0) {
-            len = 2; cp = lead & 0x1F; min = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            len = 3; cp = lead & 0x0F; min = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            len = 4; cp = lead & 0x07; min = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + len > bytes.size())
-            return false;
-        for (int k = 1; k < len; ++k) {
-            const auto cont = static_cast<unsigned char>(bytes.at(i + k));
-            if ((cont & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
 void appendEscapedRun(QString &out, QByteArray &run)
 {
     if (run.isEmpty())
         return;
-    out += isUtf8(run) ? QString::fromUtf8(run) : fromAnsi(run);
+    out += isValidUtf8(run) ? QString::fromUtf8(run) : fromAnsi(run);
     run.clear();
 }
 

@@ -35,8 +35,9 @@ std::string ProfileRead(std::string_view content, std::string_view sec, std::str
 // *out becomes the content with key set to value: an existing key line
 // rewritten in place, a new key after the last non-blank line of its section,
 // a new section at the end. Other lines keep their bytes and line ends; new
-// lines end the way the content's first line does (CR LF when it has none). The value is cut at its first CR, LF or NUL so that it
-// can never start a line of its own. False (and *out untouched) for names that
+// lines end the way the content's first ended line does (CR LF when none
+// does). The value is cut at its first CR, LF or NUL so that it can never
+// start a line of its own. False (and *out untouched) for names that
 // would not read back as given: a line break or NUL, "]" in the section, an
 // empty key, "=" in the key or a key starting with ";" or "[".
 bool ProfileWrite(std::string_view content, std::string_view sec, std::string_view key,
