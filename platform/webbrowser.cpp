@@ -623,13 +623,14 @@ void WebBrowser::NavigateFile(const QString &path, const QByteArray &charset)
         return;
     }
     markRequested();
+    const QUrl fileUrl = QUrl::fromLocalFile(path);
     // Known by the bytes of its data address, however the engine escapes them.
     const QByteArray address = "data:" + mime + ',' + data;
-    m_contents.push_back({qHash(address), address.size(), QUrl::fromLocalFile(path)});
+    m_contents.push_back({qHash(address), address.size(), fileUrl});
     if (m_contents.size() > kContentsKept)
         m_contents.erase(m_contents.begin());
-    m_lastContent = std::make_shared<LastContent>(LastContent{data, QString::fromLatin1(mime), QUrl::fromLocalFile(path)});
-    m_page->setContent(data, QString::fromLatin1(mime), QUrl::fromLocalFile(path));
+    m_lastContent = std::make_shared<LastContent>(LastContent{data, QString::fromLatin1(mime), fileUrl});
+    m_page->setContent(data, m_lastContent->mime, fileUrl);
 }
 
 QUrl WebBrowser::shownUrl() const
