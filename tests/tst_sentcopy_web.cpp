@@ -341,12 +341,12 @@ void TestSentCopyWeb::secondPostKeepsSecondCopy()
     const HtmlElement form = browser()->Document().Forms(QStringLiteral("compose"));
     FixtureServer &server = FixtureServer::instance();
 
-    const QDateTime firstAt = QDateTime::currentDateTime();
     QVERIFY(clickElement(browser(), form.elements(QStringLiteral("SAVEDRAFT"))));
     QVERIFY(waitUntil([&] { return server.requests("POST").size() == 1; }, 15000));
     QVERIFY(settle());
     QCOMPARE(sentFiles().size(), 1);
-    const QString firstDate = GeneralDateText(firstAt);
+    // The first copy was named in this second or an earlier one.
+    const QString firstDate = GeneralDateText(QDateTime::currentDateTime());
 
     QStringList second = values;
     if (edit) {
