@@ -1,25 +1,33 @@
 # Writes a desktop entry from its template: @<var>@ becomes the program's path
-# as one quoted Exec argument. Used at configure time and by the install step.
+# as one Exec argument. Used at configure time and by the install step.
 function(qm_write_desktop_entry template output var program)
-  # Inside the quotes ", `, $ and \ take a backslash, itself doubled because the
-  # file's string escapes are read first; a % is doubled.
-  string(REPLACE "\\" "\\\\\\\\" arg "${program}")
-  string(REGEX REPLACE "([\"`$])" "\\\\\\\\\\1" arg "${arg}")
-  string(REPLACE "%" "%%" arg "${arg}")
-  set(${var} "\"${arg}\"")
+  # A % is doubled. The path is quoted only when it holds a character that
+  # desktop entries reserve: openers that split the line on spaces and take
+  # its first word as the program (xdg-utils without a desktop) fail on quotes.
+  string(REPLACE "%" "%%" arg "${program}")
+  if(program MATCHES "[ \t\n\"'\\\\<>~|&;$*?#()`]")
+    # Inside the quotes ", `, $ and \ take a backslash, itself doubled because
+    # the file's string escapes are read first.
+    string(REPLACE "\\" "\\\\\\\\" arg "${arg}")
+    string(REGEX REPLACE "([\"`$])" "\\\\\\\\\\1" arg "${arg}")
+    set(arg "\"${arg}\"")
+  endif()
+  set(${var} "${arg}")
   file(READ "${template}" text)
   string(CONFIGURE "${text}" text @ONLY)
   file(WRITE "${output}" "${text}")
 endfunction()
 
 # The same as an install step: the entry names the program under the prefix
-# given to the install, and goes to PREFIX/<datadir>/applications.
+# given to the install and is written straight to
+# PREFIX/<datadir>/applications, so that the install writes nothing into the
+# build folder.
 function(qm_install_desktop_entry template name var program_in_prefix)
-  set(staged ${CMAKE_CURRENT_BINARY_DIR}/install/${name})
   install(CODE "
     include(\"${QM_DESKTOP_ENTRY_CMAKE}\")
-    qm_write_desktop_entry(\"${template}\" \"${staged}\" ${var}
+    set(entry \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/${name}\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${entry}\")
+    qm_write_desktop_entry(\"${template}\" \"\$ENV{DESTDIR}\${entry}\" ${var}
       \"\${CMAKE_INSTALL_PREFIX}/${program_in_prefix}\")
-    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
-      TYPE FILE FILES \"${staged}\")")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")")
 endfunction()

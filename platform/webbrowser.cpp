@@ -319,7 +319,15 @@ QWebEngineProfile *WebBrowser::sharedProfile()
         if (g_offTheRecord || !qEnvironmentVariableIsEmpty("QM_WEB_OFF_THE_RECORD")) {
             g_sharedProfile = new QWebEngineProfile();
         } else {
+            // A new profile puts its first settings file into the application's
+            // data folder, named after the program's file, before the storage
+            // path below applies: for that moment the application takes the
+            // storage folder's name, so that all of the data is under one
+            // folder named quillmate.
+            const QString appName = QCoreApplication::applicationName();
+            QCoreApplication::setApplicationName(QStringLiteral("quillmate"));
             g_sharedProfile = new QWebEngineProfile(QStringLiteral("quillmate"));
+            QCoreApplication::setApplicationName(appName);
             const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
             const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
             g_sharedProfile->setPersistentStoragePath(data + QLatin1String("/quillmate"));

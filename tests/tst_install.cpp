@@ -1,7 +1,10 @@
 // The install for the current user, run as a user would (scripts/install.sh)
-// from this build into a temporary home: the files it puts down, the desktop
-// entries, the mailto registration, the installed launcher starting the
-// installed main program, and the uninstall that keeps the user's files.
+// from this build into a temporary home without a desktop session: the files
+// it puts down, the desktop entries and the openers that use them, the mailto
+// registration, the installed launcher starting the installed main program,
+// the browser data's folder, installs into other prefixes (outside the
+// desktop's folders, from a read-only build, stopping halfway) and the
+// uninstall that keeps the user's files and folders.
 
 #include "support/mainprogram.h"
 #include "support/testsupport.h"
@@ -10,7 +13,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QDirIterator>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +53,25 @@ QString entryValue(const QString &file, const QString &key)
     return QString();
 }
 
+const QString kLink = QStringLiteral("mailto:bob@example.test?subject=Hi");
+
+// Every file and folder below dir, as paths relative to it.
+QStringList treeOf(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QStringList entriesOf(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
 } // namespace
 
 class TestInstall : public QObject
@@ -60,13 +84,25 @@ private slots:
     void installsForTheUser();
     void desktopEntriesValid_data();
     void desktopEntriesValid();
+    void execLineQuoting_data();
+    void execLineQuoting();
     void mailtoHandlerRegistered();
+    void desktopOpenersStartTheHandler_data();
+    void desktopOpenersStartTheHandler();
     void installedLauncherStartsInstalledMainProgram();
+    void browserDataUnderOneFolder();
     void reinstallKeepsTheUsersFiles();
+    void prefixOutsideTheDataFoldersRegistersNothing();
+    void readOnlyBuildInstallsAndUninstallsClean();
+    void stoppedInstallIsRecordedForUninstall();
     void uninstallKeepsTheUsersFiles();
 
 private:
-    int run(const QString &program, const QStringList &args, QString *output = nullptr);
+    int run(const QString &program, const QStringList &args, QString *output = nullptr)
+    {
+        return run(m_env, program, args, output);
+    }
+    int run(const QProcessEnvironment &env, const QString &program, const QStringList &args, QString *output = nullptr);
     int installScript(const QStringList &args, QString *output = nullptr)
     {
         return run(QStringLiteral("bash"),
@@ -76,6 +112,15 @@ private:
     QString progDir() const { return prefix() + QStringLiteral("/share/quillmate/"); }
     QString apps() const { return prefix() + QStringLiteral("/share/applications/"); }
     QString iniPath() const { return m_home + QStringLiteral("/.config/quillcfg.ini"); }
+    QString mimeapps() const { return m_home + QStringLiteral("/.config/mimeapps.list"); }
+    QString dataHome() const { return m_home + QStringLiteral("/.local/share"); }
+    QString cacheHome() const { return m_home + QStringLiteral("/.cache"); }
+    // Empty folders the user had before the install.
+    QStringList usersFolders() const
+    {
+        return {prefix() + QStringLiteral("/bin"), dataHome() + QStringLiteral("/icons/hicolor/48x48")};
+    }
+    QString mailtoDefault();
     // The user's own files, put into the program folder after the install.
     QStringList usersFiles() const
     {
@@ -108,10 +153,17 @@ void TestInstall::initTestCase()
     m_env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("etc-xdg")));
     // No desktop session: xdg-mime keeps to the files of the XDG folders.
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
-                             "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "BUILD_DIR"})
+                             "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                             "DBUS_SESSION_BUS_ADDRESS", "BUILD_DIR"})
         m_env.remove(QString::fromLatin1(name));
+    // An opener that misses the handler falls back to a web browser: none here.
+    m_env.insert(QStringLiteral("BROWSER"), QStringLiteral("false"));
 
+    for (const QString &d : usersFolders())
+        QVERIFY(QDir().mkpath(d));
     QCOMPARE(installScript({QStringLiteral("--build-dir"), buildDir()}, &m_installOutput), 0);
+    QVERIFY2(m_installOutput.contains(QLatin1String("start it from the desktop's menu")), qPrintable(m_installOutput));
+    QVERIFY2(!m_installOutput.contains(QLatin1String("warning")), qPrintable(m_installOutput));
 }
 
 void TestInstall::cleanupTestCase()
@@ -120,10 +172,10 @@ void TestInstall::cleanupTestCase()
         stopMainPrograms(progDir());
 }
 
-int TestInstall::run(const QString &program, const QStringList &args, QString *output)
+int TestInstall::run(const QProcessEnvironment &env, const QString &program, const QStringList &args, QString *output)
 {
     QProcess p;
-    p.setProcessEnvironment(m_env);
+    p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
@@ -136,6 +188,15 @@ int TestInstall::run(const QString &program, const QStringList &args, QString *o
     if (p.exitCode() != 0)
         qWarning().noquote() << program << args.join(u' ') << "ended with" << p.exitCode() << "\n" << out;
     return p.exitCode();
+}
+
+QString TestInstall::mailtoDefault()
+{
+    QString out;
+    run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                    QStringLiteral("x-scheme-handler/mailto")},
+        &out);
+    return out.trimmed();
 }
 
 void TestInstall::installsForTheUser()
@@ -195,22 +256,96 @@ void TestInstall::desktopEntriesValid()
     QCOMPARE(entryValue(path, QStringLiteral("Icon")), QStringLiteral("quillmate"));
     QCOMPARE(entryValue(path, QStringLiteral("Categories")), QStringLiteral("Network;Email;"));
     QCOMPARE(entryValue(path, QStringLiteral("NoDisplay")), shown);
+    // The path holds no reserved character: it stands without quotes.
     const QString exec = entryValue(path, QStringLiteral("Exec"));
-    QVERIFY2(exec.startsWith(QLatin1Char('"') + progDir() + program + QLatin1Char('"')), qPrintable(exec));
-    if (program == u"quillstart") {
-        QCOMPARE(exec.section(QLatin1Char(' '), -1), QStringLiteral("%u"));
+    QCOMPARE(exec, progDir() + program + (program == u"quillstart" ? QStringLiteral(" %u") : QString()));
+    if (program == u"quillstart")
         QCOMPARE(entryValue(path, QStringLiteral("MimeType")), QStringLiteral("x-scheme-handler/mailto;"));
-    }
+}
+
+// The Exec line the install writes for a program path: quoted only when the
+// path holds a character that desktop entries reserve, escaped inside the
+// quotes as the entry rules ask, and valid either way.
+void TestInstall::execLineQuoting_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("plain") << "/opt/qm-1.0/share/quillmate/quillstart" << "/opt/qm-1.0/share/quillmate/quillstart %u";
+    QTest::newRow("percent") << "/opt/100%/quillstart" << "/opt/100%%/quillstart %u";
+    QTest::newRow("space") << "/home/ann/my apps/quillstart" << "\"/home/ann/my apps/quillstart\" %u";
+    QTest::newRow("tilde, hash, parentheses")
+        << "/srv/~ann/#1 (new)/quillstart" << "\"/srv/~ann/#1 (new)/quillstart\" %u";
+    QTest::newRow("single quote and ampersand") << "/opt/ann's & bob/quillstart" << "\"/opt/ann's & bob/quillstart\" %u";
+    QTest::newRow("double quote") << "/opt/a\"b/quillstart" << "\"/opt/a\\\\\"b/quillstart\" %u";
+    QTest::newRow("dollar and backtick") << "/opt/$x`y/quillstart" << "\"/opt/\\\\$x\\\\`y/quillstart\" %u";
+    QTest::newRow("backslash") << "/opt/a\\b/quillstart" << "\"/opt/a\\\\\\\\b/quillstart\" %u";
+    QTest::newRow("percent in quotes") << "/opt/50% off/quillstart" << "\"/opt/50%% off/quillstart\" %u";
+}
+
+void TestInstall::execLineQuoting()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, exec);
+    const QString script = m_dir.filePath(QStringLiteral("writeentry.cmake"));
+    QVERIFY(writeFile(script, "include(\"" QM_SOURCE_DIR "/data/desktopentry.cmake\")\n"
+                              "qm_write_desktop_entry(\"${TEMPLATE}\" \"${OUT}\" QUILLSTART_EXEC \"${PROGRAM}\")\n"));
+    const QString out = m_dir.filePath(QStringLiteral("exec/quillstart.desktop"));
+    QFile::remove(out);
+    QCOMPARE(run(QStringLiteral("cmake"),
+                 {QStringLiteral("-DTEMPLATE=" QM_SOURCE_DIR "/launcher/quillstart.desktop.in"),
+                  QStringLiteral("-DOUT=") + out, QStringLiteral("-DPROGRAM=") + program, QStringLiteral("-P"), script}),
+             0);
+    QCOMPARE(entryValue(out, QStringLiteral("Exec")), exec);
+    QString report;
+    QCOMPARE(run(QStringLiteral("desktop-file-validate"), {out}, &report), 0);
+    QVERIFY2(report.trimmed().isEmpty(), qPrintable(report));
 }
 
 void TestInstall::mailtoHandlerRegistered()
 {
+    QCOMPARE(mailtoDefault(), QStringLiteral("quillstart.desktop"));
+}
+
+// The desktop's own openers in a session of a plain window manager (a
+// display, no desktop environment: xdg-utils' generic mode) start the
+// installed launcher with the link: here a stand-in in its place that records
+// its arguments.
+void TestInstall::desktopOpenersStartTheHandler_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("gio open") << QStringList{QStringLiteral("gio"), QStringLiteral("open"), kLink};
+    QTest::newRow("xdg-open") << QStringList{QStringLiteral("xdg-open"), kLink};
+    QTest::newRow("xdg-email") << QStringList{QStringLiteral("xdg-email"), kLink};
+}
+
+void TestInstall::desktopOpenersStartTheHandler()
+{
+    QFETCH(QStringList, command);
+    if (QStandardPaths::findExecutable(command.first()).isEmpty())
+        QSKIP(qPrintable(command.first() + QStringLiteral(" is not installed")));
+    const QString launcher = progDir() + QStringLiteral("quillstart");
+    const QString real = launcher + QStringLiteral(".real");
+    QVERIFY(QFile::rename(launcher, real));
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(launcher);
+        QFile::rename(real, launcher);
+    });
+    const QString record = m_dir.filePath(QStringLiteral("handed.txt"));
+    QFile::remove(record);
+    QVERIFY(writeFile(launcher, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
+                                    .arg(record)
+                                    .toLocal8Bit()));
+    QVERIFY(QFile::setPermissions(launcher, QFile::permissions(real)));
+
+    // A display no program here draws on, and no session bus to ask.
+    QProcessEnvironment env = m_env;
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":987"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("no-bus")));
     QString out;
-    QCOMPARE(run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                             QStringLiteral("x-scheme-handler/mailto")},
-                 &out),
-             0);
-    QCOMPARE(out.trimmed(), QStringLiteral("quillstart.desktop"));
+    QCOMPARE(run(env, command.first(), command.mid(1), &out), 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(record), qPrintable(out), 10000);
+    QCOMPARE(QString::fromLocal8Bit(readFile(record)), kLink + QLatin1Char('\n'));
 }
 
 // The link handler of the desktop entry hands a link to a main program it
@@ -242,55 +377,204 @@ void TestInstall::installedLauncherStartsInstalledMainProgram()
     QVERIFY(mainProgramsIn(progDir()).isEmpty());
 }
 
+// The main program keeping its browser data: all of it goes to the one
+// folder named quillmate, none to a folder named after the program's file.
+void TestInstall::browserDataUnderOneFolder()
+{
+    FixtureResponse start = FixtureResponse::html("<html><body>Sign in</body></html>");
+    start.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("session=kept; Max-Age=86400; Path=/")));
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/login"), start);
+    const QStringList dataBefore = entriesOf(dataHome());
+    const QStringList cacheBefore = entriesOf(cacheHome());
+
+    QProcessEnvironment env = m_env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    addMainProgramEnvironment(env);
+    env.remove(QStringLiteral("QM_WEB_OFF_THE_RECORD"));
+    QProcess main;
+    main.setProcessEnvironment(env);
+    main.setProcessChannelMode(QProcess::ForwardedChannels);
+    const int before = FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).size();
+    main.start(progDir() + QStringLiteral("quillmain"), {});
+    QVERIFY(main.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).size() > before,
+                             30000);
+    // A window closed as at a logout: the browser writes its data and ends.
+    stopMainPrograms(progDir());
+    QTRY_COMPARE_WITH_TIMEOUT(main.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(main.exitStatus(), QProcess::NormalExit);
+
+    // Nothing new beside the quillmate folders, which hold the cookies and the
+    // browser's settings.
+    QStringList dataNew = entriesOf(dataHome());
+    for (const QString &e : dataBefore)
+        dataNew.removeAll(e);
+    QVERIFY2(dataNew.isEmpty(), qPrintable(dataNew.join(u' ')));
+    QStringList cacheNew = entriesOf(cacheHome());
+    for (const QString &e : cacheBefore)
+        cacheNew.removeAll(e);
+    QVERIFY2(cacheNew.isEmpty() || cacheNew == QStringList{QStringLiteral("quillmate")}, qPrintable(cacheNew.join(u' ')));
+    const QString data = dataHome() + QStringLiteral("/quillmate/");
+    QVERIFY(QFileInfo::exists(data + QStringLiteral("Cookies")));
+    QVERIFY(QFileInfo::exists(data + QStringLiteral("user_prefs.json")));
+    for (const QString &f : treeOf(dataHome())) {
+        if (f.endsWith(QLatin1String("/user_prefs.json")) || f.endsWith(QLatin1String("/Cookies")))
+            QVERIFY2(f.startsWith(QLatin1String("quillmate/")), qPrintable(f));
+    }
+}
+
 // The shipped address book and template are the user's once installed: an
-// install over an earlier one leaves them, and the user's other files, alone.
+// install over an earlier one leaves the edited book, does not bring back the
+// deleted template, and leaves the user's other files alone.
 void TestInstall::reinstallKeepsTheUsersFiles()
 {
     const QString book = progDir() + QStringLiteral("addrbooks/myaddrbk.csv");
     const QString templ = progDir() + QStringLiteral("templates/example.txt");
     QVERIFY(writeFile(book, "\"First Name\",\"Last Name\",\"Email\",\"\"\r\n\"Ann\",\"Lee\",\"ann@example.test\",\"\"\r\n"));
-    QVERIFY(writeFile(templ, "My own words\r\n"));
+    QVERIFY(QFile::remove(templ));
     for (const QString &f : usersFiles()) {
         QVERIFY(QDir().mkpath(QFileInfo(f).absolutePath()));
         QVERIFY(writeFile(f, "mine\r\n"));
     }
     QCOMPARE(installScript({QStringLiteral("--build-dir"), buildDir(), QStringLiteral("--prefix"), prefix()}), 0);
     QCOMPARE(readFile(book), QByteArray("\"First Name\",\"Last Name\",\"Email\",\"\"\r\n\"Ann\",\"Lee\",\"ann@example.test\",\"\"\r\n"));
-    QCOMPARE(readFile(templ), QByteArray("My own words\r\n"));
+    QVERIFY(!QFileInfo::exists(templ));
     for (const QString &f : usersFiles())
         QCOMPARE(readFile(f), QByteArray("mine\r\n"));
     // main dir is there now: left as it stands, with the rest of the file.
     QVERIFY(QString::fromLocal8Bit(readFile(iniPath())).startsWith(QStringLiteral("[Locations]\r\nmain dir=%1\r\n[Settings]\r\n").arg(progDir())));
 }
 
+// Desktops look for entries in the applications folders of XDG_DATA_HOME and
+// XDG_DATA_DIRS only: an install elsewhere says so and registers no handler,
+// and its uninstall leaves the registration of the install they find.
+void TestInstall::prefixOutsideTheDataFoldersRegistersNothing()
+{
+    const QString elsewhere = m_dir.filePath(QStringLiteral("opt/quillmate"));
+    const QByteArray mimeBefore = readFile(mimeapps());
+    QVERIFY(!mimeBefore.isEmpty());
+    QString out;
+    QCOMPARE(installScript({QStringLiteral("--build-dir"), buildDir(), QStringLiteral("--prefix"), elsewhere}, &out), 0);
+    QVERIFY(QFileInfo::exists(elsewhere + QStringLiteral("/share/applications/quillstart.desktop")));
+    for (const QString &named : {QStringLiteral("where no desktop looks"), elsewhere + QStringLiteral("/share/applications"),
+                                 QStringLiteral("XDG_DATA_HOME (%1)").arg(dataHome()),
+                                 QStringLiteral("XDG_DATA_DIRS (/usr/share)"), QStringLiteral("no handler registered"),
+                                 QStringLiteral("start it with %1/bin/quillmate").arg(elsewhere)})
+        QVERIFY2(out.contains(named), qPrintable(named + QStringLiteral("\n") + out));
+    QVERIFY2(!out.contains(QLatin1String("desktop's menu or")), qPrintable(out));
+    QCOMPARE(readFile(mimeapps()), mimeBefore);
+    QCOMPARE(mailtoDefault(), QStringLiteral("quillstart.desktop"));
+
+    QCOMPARE(installScript({QStringLiteral("--uninstall"), QStringLiteral("--prefix"), elsewhere}), 0);
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("opt"))));
+    QCOMPARE(readFile(mimeapps()), mimeBefore);
+}
+
+// An install from a build folder that cannot be written (read-only for root
+// too, in a mount namespace of its own) writes nothing there, works, and its
+// uninstall leaves nothing behind but the folder the prefix was made in.
+void TestInstall::readOnlyBuildInstallsAndUninstallsClean()
+{
+    const QString probe = m_dir.filePath(QStringLiteral("ro-probe"));
+    QVERIFY(QDir().mkpath(probe));
+    const QString readOnly = QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" \"$0\" && ");
+    QStringList unshare;
+    for (const QStringList &how : {QStringList{QStringLiteral("-m")}, QStringList{QStringLiteral("-r"), QStringLiteral("-m")}}) {
+        if (run(QStringLiteral("unshare"),
+                how + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                  readOnly + QStringLiteral("! touch \"$0/x\" 2>/dev/null"), probe}) == 0) {
+            unshare = how;
+            break;
+        }
+    }
+    if (unshare.isEmpty())
+        QSKIP("no mount namespace here to make the build folder read-only");
+
+    const QString parent = m_dir.filePath(QStringLiteral("ro"));
+    const QString other = parent + QStringLiteral("/prefix");
+    QVERIFY(QDir().mkpath(parent));
+    QString out;
+    QCOMPARE(run(QStringLiteral("unshare"),
+                 unshare + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                       readOnly + QStringLiteral("exec bash \"$1\" --build-dir \"$0\" --prefix \"$2\""),
+                                       buildDir(), QStringLiteral(QM_SOURCE_DIR "/scripts/install.sh"), other},
+                 &out),
+             0);
+    QVERIFY2(!out.contains(QLatin1String("Read-only")), qPrintable(out));
+    QVERIFY(!QFileInfo::exists(buildDir() + QStringLiteral("/install_manifest.txt")));
+    const QString otherProg = other + QStringLiteral("/share/quillmate/");
+    for (const char *file : {"quillmain", "quillstart", "welcome.htm", "addrbooks/myaddrbk.csv", "templates/example.txt"})
+        QVERIFY2(QFileInfo::exists(otherProg + QLatin1String(file)), file);
+    QCOMPARE(entryValue(other + QStringLiteral("/share/applications/quillstart.desktop"), QStringLiteral("Exec")),
+             otherProg + QStringLiteral("quillstart %u"));
+
+    QCOMPARE(installScript({QStringLiteral("--uninstall"), QStringLiteral("--prefix"), other}), 0);
+    QCOMPARE(treeOf(parent), QStringList());
+}
+
+// An install that stops halfway (here a file stands where a folder goes)
+// records what it put down, and --uninstall removes that and only that.
+void TestInstall::stoppedInstallIsRecordedForUninstall()
+{
+    const QString other = m_dir.filePath(QStringLiteral("stopped"));
+    QVERIFY(QDir().mkpath(other + QStringLiteral("/share")));
+    QVERIFY(writeFile(other + QStringLiteral("/share/icons"), "in the way\n"));
+    QString out;
+    QVERIFY(installScript({QStringLiteral("--build-dir"), buildDir(), QStringLiteral("--prefix"), other}, &out) != 0);
+    QVERIFY2(out.contains(QLatin1String("--uninstall --prefix ") + other), qPrintable(out));
+    // Put down before the stop: the link in bin and the desktop entries.
+    const QString record = other + QStringLiteral("/share/quillmate/installed-files.txt");
+    const QStringList recorded = QString::fromLocal8Bit(readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &f : {other + QStringLiteral("/bin/quillmate"), other + QStringLiteral("/share/applications/quillstart.desktop"),
+                             other + QStringLiteral("/bin/"), other + QStringLiteral("/share/quillmate/")}) {
+        QVERIFY2(recorded.contains(f), qPrintable(f));
+        QVERIFY2(QFileInfo::exists(f) || QFileInfo(f).isSymLink(), qPrintable(f));
+    }
+    QVERIFY(!QFileInfo::exists(other + QStringLiteral("/share/quillmate/quillmain")));
+
+    QCOMPARE(installScript({QStringLiteral("--uninstall"), QStringLiteral("--prefix"), other}), 0);
+    QCOMPARE(treeOf(other), (QStringList{QStringLiteral("share"), QStringLiteral("share/icons")}));
+    QCOMPARE(readFile(other + QStringLiteral("/share/icons")), QByteArray("in the way\n"));
+}
+
 void TestInstall::uninstallKeepsTheUsersFiles()
 {
     const QByteArray iniBefore = readFile(iniPath());
-    QCOMPARE(installScript({QStringLiteral("--uninstall"), QStringLiteral("--prefix"), prefix()}), 0);
+    QString message;
+    QCOMPARE(installScript({QStringLiteral("--uninstall"), QStringLiteral("--prefix"), prefix()}, &message), 0);
 
-    for (const char *file : {"quillmain", "quillstart", "welcome.htm", "blankmsg.htm", "blank.dat", "quillweb.hlp"})
+    for (const char *file : {"quillmain", "quillstart", "welcome.htm", "blankmsg.htm", "blank.dat", "quillweb.hlp",
+                             "installed-files.txt"})
         QVERIFY2(!QFileInfo::exists(progDir() + QLatin1String(file)), file);
     QVERIFY(!QFileInfo(prefix() + QStringLiteral("/bin/quillmate")).isSymLink());
-    QVERIFY(!QFileInfo::exists(apps() + QStringLiteral("quillmate.desktop")));
-    QVERIFY(!QFileInfo::exists(apps() + QStringLiteral("quillstart.desktop")));
-    for (int size : kIconSizes)
-        QVERIFY(!QFileInfo::exists(prefix() + QStringLiteral("/share/icons/hicolor/%1x%1/apps/quillmate.png").arg(size)));
-    QVERIFY(!QFileInfo::exists(prefix() + QStringLiteral("/share/icons/hicolor/scalable/apps/quillmate.svg")));
+    // The folders the install made go; the ones the user had stay, empty.
+    QVERIFY(!QFileInfo::exists(apps()));
+    for (int size : kIconSizes) {
+        if (size != 48)
+            QVERIFY(!QFileInfo::exists(dataHome() + QStringLiteral("/icons/hicolor/%1x%1").arg(size)));
+    }
+    QVERIFY(!QFileInfo::exists(dataHome() + QStringLiteral("/icons/hicolor/scalable")));
+    for (const QString &d : usersFolders()) {
+        QVERIFY2(QFileInfo(d).isDir(), qPrintable(d));
+        QVERIFY2(entriesOf(d).isEmpty(), qPrintable(d));
+    }
 
-    // The user's books, messages and templates stay, the edited shipped ones too.
+    // The user's books, messages and templates stay, the edited book too, and
+    // the deleted template stays deleted.
     for (const QString &f : usersFiles())
         QCOMPARE(readFile(f), QByteArray("mine\r\n"));
-    QCOMPARE(readFile(progDir() + QStringLiteral("templates/example.txt")), QByteArray("My own words\r\n"));
+    QVERIFY(!QFileInfo::exists(progDir() + QStringLiteral("templates/example.txt")));
     QVERIFY(readFile(progDir() + QStringLiteral("addrbooks/myaddrbk.csv")).contains("ann@example.test"));
-    // The settings stay as they are.
+    // The settings and the browser data stay as they are, and the message says where.
     QCOMPARE(readFile(iniPath()), iniBefore);
+    QVERIFY(QFileInfo::exists(dataHome() + QStringLiteral("/quillmate/Cookies")));
+    for (const QString &named : {QStringLiteral("books, saved messages and templates in ") + progDir(),
+                                 QStringLiteral("cookies"), dataHome() + QStringLiteral("/quillmate/"),
+                                 cacheHome() + QStringLiteral("/quillmate/"), iniPath()})
+        QVERIFY2(message.contains(named), qPrintable(named + QStringLiteral("\n") + message));
 
     // mailto links are no longer sent to the removed handler.
-    QString out;
-    run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                    QStringLiteral("x-scheme-handler/mailto")},
-        &out);
-    QVERIFY2(!out.contains(QLatin1String("quillstart")), qPrintable(out));
+    QVERIFY2(!mailtoDefault().contains(QLatin1String("quillstart")), qPrintable(mailtoDefault()));
 }
 
 QM_WEB_TEST_MAIN(TestInstall)
