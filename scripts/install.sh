@@ -8,8 +8,8 @@
 #       --prefix:    install there instead of ~/.local
 #   scripts/install.sh --uninstall [--prefix DIR]
 #       removes what was installed; the address books, saved messages and
-#       templates in the program folder stay, and so do the settings and the
-#       browser data.
+#       templates in the program folder stay (the shipped ones unless they
+#       are as shipped), and so do the settings and the browser data.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$HOME/.local

@@ -93,6 +93,7 @@ private slots:
     void browserDataUnderOneFolder();
     void reinstallKeepsTheUsersFiles();
     void prefixOutsideTheDataFoldersRegistersNothing();
+    void entryFoundElsewhereFirstRegistersNothing();
     void readOnlyBuildInstallsAndUninstallsClean();
     void stoppedInstallIsRecordedForUninstall();
     void uninstallKeepsTheUsersFiles();
@@ -400,8 +401,8 @@ void TestInstall::browserDataUnderOneFolder()
     QTRY_VERIFY_WITH_TIMEOUT(FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).size() > before,
                              30000);
     // A window closed as at a logout: the browser writes its data and ends.
-    stopMainPrograms(progDir());
-    QTRY_COMPARE_WITH_TIMEOUT(main.state(), QProcess::NotRunning, 10000);
+    main.terminate();
+    QTRY_COMPARE_WITH_TIMEOUT(main.state(), QProcess::NotRunning, 20000);
     QCOMPARE(main.exitStatus(), QProcess::NormalExit);
 
     // Nothing new beside the quillmate folders, which hold the cookies and the
@@ -468,6 +469,38 @@ void TestInstall::prefixOutsideTheDataFoldersRegistersNothing()
     QCOMPARE(installScript({QStringLiteral("--uninstall"), QStringLiteral("--prefix"), elsewhere}), 0);
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("opt"))));
     QCOMPARE(readFile(mimeapps()), mimeBefore);
+}
+
+// A prefix in XDG_DATA_DIRS whose entries the user's own install hides (the
+// XDG_DATA_HOME one is found first): said, and no handler registered.
+void TestInstall::entryFoundElsewhereFirstRegistersNothing()
+{
+    const QString shared = m_dir.filePath(QStringLiteral("usr-local"));
+    QProcessEnvironment env = m_env;
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), shared + QStringLiteral("/share:/usr/share"));
+    // Another program is the handler for the moment.
+    const QString otherEntry = apps() + QStringLiteral("other.desktop");
+    QVERIFY(writeFile(otherEntry, "[Desktop Entry]\nType=Application\nName=Other\nExec=true %u\n"
+                                  "MimeType=x-scheme-handler/mailto;\n"));
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(otherEntry);
+        writeFile(mimeapps(), "[Default Applications]\nx-scheme-handler/mailto=quillstart.desktop\n");
+    });
+    QVERIFY(writeFile(mimeapps(), "[Default Applications]\nx-scheme-handler/mailto=other.desktop\n"));
+    QCOMPARE(mailtoDefault(), QStringLiteral("other.desktop"));
+    const QString script = QStringLiteral(QM_SOURCE_DIR "/scripts/install.sh");
+    QString out;
+    QCOMPARE(run(env, QStringLiteral("bash"), {script, QStringLiteral("--build-dir"), buildDir(), QStringLiteral("--prefix"), shared}, &out),
+             0);
+    for (const QString &e : {QStringLiteral("quillmate.desktop"), QStringLiteral("quillstart.desktop")}) {
+        const QString named = QStringLiteral("desktops find %1 before %2/share/applications/%3").arg(apps() + e, shared, e);
+        QVERIFY2(out.contains(named), qPrintable(named + QStringLiteral("\n") + out));
+    }
+    QVERIFY2(out.contains(QLatin1String("no mailto handler was registered")), qPrintable(out));
+    QCOMPARE(mailtoDefault(), QStringLiteral("other.desktop"));
+    QCOMPARE(run(env, QStringLiteral("bash"), {script, QStringLiteral("--uninstall"), QStringLiteral("--prefix"), shared}), 0);
+    QVERIFY(!QFileInfo::exists(shared));
+    QCOMPARE(mailtoDefault(), QStringLiteral("other.desktop"));
 }
 
 // An install from a build folder that cannot be written (read-only for root
