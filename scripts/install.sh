@@ -173,6 +173,7 @@ on_exit() {
   exit "$rc"
 }
 trap on_exit EXIT
+trap 'exit 130' INT TERM HUP
 
 # Makes a folder and its missing parents, recording each one made.
 make_dir() {
