@@ -323,7 +323,10 @@ QWebEngineProfile *WebBrowser::sharedProfile()
             // data folder, named after the program's file, before the storage
             // path below applies: for that moment the application takes the
             // storage folder's name, so that all of the data is under one
-            // folder named quillmate.
+            // folder named quillmate. The engine itself (started with its
+            // default profile, which keeps nothing on disk) goes on knowing
+            // the program by its own name.
+            QWebEngineProfile::defaultProfile();
             const QString appName = QCoreApplication::applicationName();
             QCoreApplication::setApplicationName(QStringLiteral("quillmate"));
             g_sharedProfile = new QWebEngineProfile(QStringLiteral("quillmate"));
