@@ -177,6 +177,12 @@ void DialogTemplate::unload()
         open->closeDialog();
 }
 
+void DialogTemplate::SaveTypedText()
+{
+    if (DialogTemplate *open = instance(); open && open->template_edited)
+        open->Save();
+}
+
 void DialogTemplate::Form_Load()
 {
     setWindowIcon(QIcon());                                              // 1
@@ -340,9 +346,9 @@ void DialogTemplate::Text2_Change()
 
 void DialogTemplate::Form_Unload()
 {
-    // Not after the main window has closed (a fill that waited then ends
-    // here), or the palette would stay behind alone.
-    if (palette_was_open == 1 && m_form->isVisible())
+    // Not once the main window closes (a fill that waited then ends here),
+    // or the palette would stay behind alone.
+    if (palette_was_open == 1 && m_form->isVisible() && !m_form->unloaded())
         m_form->emailaddress_Click();
 }
 

@@ -29,6 +29,9 @@ public:
     static DialogTemplate *instance();
     // Closes an open dialog without asking anything.
     static void unload();
+    // Saves the open dialog's changed template, without a question, when Save
+    // accepts it (a refusal or failure is told as Save tells it).
+    static void SaveTypedText();
 
     QGroupBox *Frame1 = nullptr;
     ComboBox *Combo1 = nullptr;

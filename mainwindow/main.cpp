@@ -1,5 +1,6 @@
 #include "mainwindow/mainform.h"
 #include "mainwindow/quitsignals.h"
+#include "platform/msgbox.h"
 
 #include <QApplication>
 
@@ -7,6 +8,13 @@
 
 int main(int argc, char **argv)
 {
+    // First of all, so that a logout signal at any moment ends the run with
+    // status 0 (quillmain holds one back until now); what came before the
+    // window was loaded is not written back.
+    qm::quitsignals::install();
+    if (qm::quitsignals::received())
+        return 0;
+
     // The launcher finds the main window among the X11 windows: with an X
     // display at hand the program runs on X11 (through XWayland in a Wayland
     // session), unless the environment names another platform than Wayland.
@@ -19,15 +27,20 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("quillmain"));
 
     auto form = std::make_unique<qm::MainForm>(QApplication::arguments().mid(1));
-    qm::quitsignals::install();
-    form->Form_Load();
-    // A logout closes the window as the user would, so the shut-down runs;
-    // a signal during the start-up waits until the window is up.
-    qm::quitsignals::watch([&form] {
-        form->close();
-        QApplication::quit();
+    // A logout runs the shut-down as closing the window does, without a
+    // question; a session manager's save request and a lost display run its
+    // saving steps.
+    qm::quitsignals::watch([&form] { form->EndForSignal(); });
+    qm::quitsignals::armDisplayLoss([&form] { form->EndForLostDisplay(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, form.get(), [&form] {
+        qm::SetMessagesToStandardError(true);
+        form->SaveSession();
+        qm::SetMessagesToStandardError(qm::quitsignals::ended());
     });
-    const int rc = QApplication::exec();
+    if (!qm::quitsignals::received())
+        form->Form_Load();
+    const int rc = qm::quitsignals::received() ? 0 : QApplication::exec();
+    qm::quitsignals::disarmDisplayLoss();
     // The browsers' pages go before their profile.
     form.reset();
     return rc;

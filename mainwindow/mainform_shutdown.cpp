@@ -1,6 +1,7 @@
 #include "mainwindow/mainform.h"
 
 #include "mainwindow/dialogfind.h"
+#include "mainwindow/dialogtemplate.h"
 #include "mainwindow/dialogmerge.h"
 #include "platform/controls.h"
 #include "platform/doevents.h"
@@ -22,17 +23,41 @@ QString flag(int value) { return value ? QStringLiteral("1") : QStringLiteral("0
 
 void MainForm::Form_Unload()
 {
-    const QString S = QStringLiteral("Settings");
     Timer2->setEnabled(false);
     // The merge window goes first: a pass that waits ends without sending more.
     DialogMerge::unload();
 
     user_clicked_cancel = true;                                                    // 1
     DoEvents();
-    SaveAddressList();                                                             // 2
-    SetIni(S, QStringLiteral("lastaddressbk"), open_address_book);                 // 3
+    SaveBook();                                                                    // 2, 3
     user_clicked_cancel = true;                                                    // 4
     DoEvents();
+    SaveSettings();                                                                // 5 to 16
+
+    const QString companion = main_dir + QStringLiteral("qlhp2");                  // 17
+    if (QFileInfo(companion).isFile())
+        startDetached(companion, {});
+
+    UnloadAddressPalette();                                                        // 18
+    DialogFind::unload();
+    // Nothing of the program outlives the main window.
+    CloseHelpWindows();
+}
+
+void MainForm::SaveBook()
+{
+    if (m_loadStage < LoadStage::SettingsRead)
+        return;
+    SaveAddressList();                                                             // 2
+    SetIni(QStringLiteral("Settings"), QStringLiteral("lastaddressbk"), open_address_book); // 3
+}
+
+void MainForm::SaveSettings()
+{
+    // Keys the start-up has not come to yet keep their stored values.
+    if (m_loadStage < LoadStage::SettingsRead)
+        return;
+    const QString S = QStringLiteral("Settings");
     SetIni(S, QStringLiteral("hideaddr"), CommandHide->isHidden() ? QStringLiteral("1") : QStringLiteral("0")); // 5
     WriteSpamKeywords();                                                           // 6
     SetIni(S, QStringLiteral("welcome"), QStringLiteral("1"));                     // 7
@@ -41,15 +66,19 @@ void MainForm::Form_Unload()
     SetIni(S, QStringLiteral("spamunread"), flag(CheckSpamUnread->Value()));       // 10
     SetIni(S, QStringLiteral("spamnoneng"), flag(CheckNonEnglish->Value()));
     SetIni(S, QStringLiteral("savesent"), flag(CheckSaveSent->Value()));
-    SetIni(S, QStringLiteral("deffolder"),                                         // 11
-           ComboFolders3->ListIndex() >= 0 ? ComboFolders3->List(ComboFolders3->ListIndex()) : QString());
-    SetIni(S, QStringLiteral("deftemplate"),                                       // 12
-           ComboTemplate2->ListIndex() >= 0 ? ComboTemplate2->List(ComboTemplate2->ListIndex()) : QString());
+    if (m_loadStage >= LoadStage::ListsFilled) {
+        SetIni(S, QStringLiteral("deffolder"),                                     // 11
+               ComboFolders3->ListIndex() >= 0 ? ComboFolders3->List(ComboFolders3->ListIndex()) : QString());
+        SetIni(S, QStringLiteral("deftemplate"),                                   // 12
+               ComboTemplate2->ListIndex() >= 0 ? ComboTemplate2->List(ComboTemplate2->ListIndex()) : QString());
+    }
     SetIni(S, QStringLiteral("showemail"), flag(CheckEmail->Value()));             // 13
     SetIni(S, QStringLiteral("smail"), OptionY->Value() ? QStringLiteral("0") : QStringLiteral("1")); // 14
     SetIni(S, QStringLiteral("ystart"), TextYahoo->Text());                        // 15
     SetIni(S, QStringLiteral("hstart"), TextHotmail->Text());
 
+    if (m_loadStage < LoadStage::Shown)
+        return;
     if (!isMaximized() && !isMinimized() && !isFullScreen()) {                     // 16
         const QRect outer = frameGeometry();
         SetIni(S, QStringLiteral("setmax"), QStringLiteral("0"));
@@ -60,15 +89,32 @@ void MainForm::Form_Unload()
     } else {
         SetIni(S, QStringLiteral("setmax"), QStringLiteral("1"));
     }
+}
 
-    const QString companion = main_dir + QStringLiteral("qlhp2");                  // 17
-    if (QFileInfo(companion).isFile())
-        startDetached(companion, {});
+void MainForm::SaveSession()
+{
+    SaveBook();
+    SaveSettings();
+}
 
-    UnloadAddressPalette();                                                        // 18
-    DialogFind::unload();
-    // Nothing of the program outlives the main window.
-    CloseHelpWindows();
+void MainForm::EndForSignal()
+{
+    // A shut-down under way (a box of it was up) goes on by itself.
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    if (m_loadStage < LoadStage::SettingsRead)
+        return;
+    DialogTemplate::SaveTypedText();
+    DialogTemplate::unload();
+    Form_Unload();
+    hide();
+}
+
+void MainForm::EndForLostDisplay()
+{
+    DialogTemplate::SaveTypedText();
+    SaveSession();
 }
 
 } // namespace qm

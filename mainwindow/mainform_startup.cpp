@@ -72,6 +72,9 @@ void MainForm::Form_Load()
     main_dir = GetIni(QStringLiteral("Locations"), QStringLiteral("main dir"), QString()); // 3
     WebBrowser1->Navigate(main_dir + QStringLiteral("welcome.htm"));    // 4
     ShowSplashModal(this);                                               // 5
+    // A logout signal met while a window of the start-up was up ends it there.
+    if (m_unloaded)
+        return;
     // 6: Qt's display name is left unset: Qt would append it to the title of
     // every other window.
     APP_NAME = QStringLiteral("Quillmate");
@@ -115,6 +118,8 @@ void MainForm::Form_Load()
     open_book = book;                                                    // 16
     Open_CSV();
     open_book.clear();
+    if (m_unloaded)
+        return;
 
     // 17: window placement, in twips; applied before the window shows.
     bool maximised = false;
@@ -167,12 +172,15 @@ void MainForm::Form_Load()
         OptionH->setValue(true);
     else
         OptionY->setValue(true);
+    m_loadStage = LoadStage::SettingsRead;
 
     if (GetIni(QStringLiteral("Settings"), QStringLiteral("welcome"), QStringLiteral("0")) == u"0") { // 25
         if (ShowWelcomeModal(nullptr, OptionY->Value()) == WelcomeChoice::Hotmail)
             OptionH->setValue(true);
         else
             OptionY->setValue(true);
+        if (m_unloaded)
+            return;
         ShowHelpTopic(6000);
     }
 
@@ -187,6 +195,7 @@ void MainForm::Form_Load()
     createFolderIfMissing(saved, QStringLiteral("Saved"));
 
     listFoldersAndTemplates();                                           // 28 to 31
+    m_loadStage = LoadStage::ListsFilled;
 
     ListMsg->setColumnCount(6);                                          // 32
     ListMsg->setHeaderLabels({QStringLiteral("From"), QStringLiteral("Subject"), QStringLiteral("To"),
@@ -223,6 +232,9 @@ void MainForm::Form_Load()
             resize(placement.size() - extra);
         move(placement.topLeft());
     }
+    if (m_unloaded)
+        return;
+    m_loadStage = LoadStage::Shown;
 
     UnloadAddressPalette();                                              // 37
     if (CheckEmail->Value() == 1)                                        // 38

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <optional>
 
 namespace qm {
@@ -14,6 +15,8 @@ struct Seam {
     std::optional<MsgAnswer> autoAnswer;
     QStringList texts;
 };
+
+bool g_toStandardError = false;
 
 Seam &seam()
 {
@@ -79,6 +82,13 @@ QMessageBox::StandardButton qtButton(MsgAnswer a)
 MsgAnswer MsgBox(QWidget *parent, const QString &text, MsgButtons b, MsgIcon icon, const QString &title,
                  std::optional<MsgAnswer> defaultAnswer)
 {
+    if (g_toStandardError) {
+        const QByteArray line = (title.isEmpty() ? QApplication::applicationDisplayName() : title).toLocal8Bit()
+                                + ": " + text.toLocal8Bit() + '\n';
+        std::fputs(line.constData(), stderr);
+        std::fflush(stderr);
+        return answerOf(-1, b);
+    }
     Seam &s = seam();
     if (msgbox_seam::active()) {
         s.texts.append(text);
@@ -100,6 +110,16 @@ MsgAnswer MsgBox(QWidget *parent, const QString &text, MsgButtons b, MsgIcon ico
     if (b == MsgButtons::YesNo)
         box.setEscapeButton(QMessageBox::No);
     return answerOf(box.exec(), b);
+}
+
+void SetMessagesToStandardError(bool on)
+{
+    g_toStandardError = on;
+}
+
+bool MessagesToStandardError()
+{
+    return g_toStandardError;
 }
 
 namespace msgbox_seam {

@@ -21,6 +21,12 @@ MsgAnswer MsgBox(QWidget *parent, const QString &text, MsgButtons b = MsgButtons
                  MsgIcon icon = MsgIcon::None, const QString &title = QString(),
                  std::optional<MsgAnswer> defaultAnswer = std::nullopt);
 
+// While the program ends without a user (a logout signal, the display gone),
+// MsgBox shows nothing: it writes the title and text to standard error and
+// returns what Escape would give (OK, No, Cancel).
+void SetMessagesToStandardError(bool on);
+bool MessagesToStandardError();
+
 // For tests: while answers are queued, or after setAutoAnswer(), MsgBox()
 // shows nothing and returns the next queued answer (else the automatic one).
 // The texts of the boxes answered so are recorded.

@@ -9,6 +9,7 @@
 #include "platform/helpviewer.h"
 #include "platform/msgbox.h"
 #include "platform/textfile.h"
+#include "platform/timer.h"
 #include "platform/twips.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ private slots:
     void settingsFileThroughStartAndClose();
     void companionProgramStartedWithoutArguments();
     void noWindowOutlivesTheMainWindow();
+    void sessionSaveKeepsTheWindow();
 };
 
 void TestMainFormShutdown::normalStateWritesPlacement()
@@ -264,6 +266,36 @@ void TestMainFormShutdown::noWindowOutlivesTheMainWindow()
     QApplication::processEvents();
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + QLatin1Char(' ') + w->windowTitle()));
+}
+
+// A session manager's save request runs the shut-down's saving steps and
+// nothing else; with messages sent to standard error, a book that cannot be
+// written stops nothing.
+void TestMainFormShutdown::sessionSaveKeepsTheWindow()
+{
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    f.setSetting(QStringLiteral("deffolder"), QStringLiteral("Sent"));
+    qm::MainForm *m = f.start();
+    const QString book = f.progDir() + QStringLiteral("addrbooks/myaddrbk.csv");
+    m->MSFlexGrid1->setTextMatrix(1, 0, QStringLiteral("Sessioned"));
+    m->CheckGotoInbox->setValue(0);
+    m->SaveSession();
+    QVERIFY(qm::test::readFile(book).contains("Sessioned"));
+    QCOMPARE(f.iniValue("Settings", "gotoinbox"), QStringLiteral("0"));
+    QCOMPARE(f.iniValue("Settings", "deffolder"), QStringLiteral("Sent"));
+    QCOMPARE(f.iniValue("Settings", "lastaddressbk"), book);
+    QVERIFY(m->isVisible());
+    QVERIFY(!m->unloaded());
+    QVERIFY(m->Timer2->isEnabled());
+
+    QVERIFY(qm::test::makeUnwritable(book));
+    m->CheckGotoInbox->setValue(1);
+    qm::SetMessagesToStandardError(true);
+    m->SaveSession();
+    qm::SetMessagesToStandardError(false);
+    QCOMPARE(f.iniValue("Settings", "gotoinbox"), QStringLiteral("1"));
+    f.close();
 }
 
 QM_WEB_TEST_MAIN(TestMainFormShutdown)

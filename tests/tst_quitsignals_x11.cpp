@@ -1,6 +1,8 @@
 // A logout ends the main program the way closing its window does: SIGTERM,
 // SIGHUP and SIGINT sent to a running quillmain after a user moved its
-// window, edited a cell and changed a setting by real input.
+// window, edited a cell and changed a setting by real input; with a question
+// due or a window of its own up, nothing waits for an answer; a signal right
+// after the start; and the X server going away under the program.
 
 #include "support/fixtureserver.h"
 #include "support/mainformfixture.h"
@@ -8,20 +10,40 @@
 #include "support/webtestmain.h"
 #include "support/xsession.h"
 
+#include "mainwindow/dialogtemplate.h"
+#include "platform/controls.h"
 #include "platform/flexgrid.h"
 #include "platform/profile.h"
 #include "platform/twips.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+// Xlib's names that clash with Qt's.
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+#undef Expose
+#undef None
+#undef Bool
+#undef Status
 
 #include <csignal>
 #include <optional>
+#include <thread>
 
 using qm::test::FixtureResponse;
 using qm::test::FixtureServer;
+using qm::DialogTemplate;
 using qm::test::MainFormFixture;
 
 namespace {
@@ -35,10 +57,14 @@ struct ClientArea
     bool found = false;
 };
 
-ClientArea findMainWindow()
+// The window of that title on the display (the test's own when empty).
+ClientArea findWindow(const QString &title, const QString &display = QString())
 {
     QProcess p;
-    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("Quillmate")});
+    QStringList args{QStringLiteral("-name"), title};
+    if (!display.isEmpty())
+        args << QStringLiteral("-display") << display;
+    p.start(QStringLiteral("xwininfo"), args);
     if (!p.waitForFinished(5000))
         return {};
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
@@ -53,12 +79,233 @@ ClientArea findMainWindow()
     return a;
 }
 
+// The titles of the windows the window manager keeps on the test's display.
+QStringList clientTitles()
+{
+    const auto run = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral("xprop"), args);
+        p.waitForFinished(5000);
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    };
+    QStringList titles;
+    static const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
+    static const QRegularExpression name(QStringLiteral("= \"(.*)\""));
+    const QString list = run({QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
+    for (auto it = id.globalMatch(list.mid(list.indexOf(u'#') + 1)); it.hasNext();)
+        titles << name.match(run({QStringLiteral("-id"), it.next().captured(), QStringLiteral("_NET_WM_NAME")})).captured(1);
+    return titles;
+}
+
+ClientArea findMainWindow()
+{
+    return findWindow(QStringLiteral("Quillmate"));
+}
+
 // Positions within the main window, taken from one started in this process
 // with the same settings, so they match the program's own layout.
 struct Layout
 {
     QPoint cell;      // the first entry's first cell in the address grid
     int titleBar = 0; // height of the window manager's title bar
+    // In the template dialog's client area: New, the subject and the body.
+    QPoint templateNew, templateSubject, templateBody;
+};
+
+constexpr const char *kKeptSettings = "deffolder=Saved\r\ndeftemplate=example.txt\r\nunreadnum=2\r\n"
+                                      "spamunread=0\r\nsmail=0\r\nshowemail=0\r\n";
+
+// An X server with a window manager for a program of its own, so that the
+// server can end under it; input goes to it through the server's XTEST.
+class OtherXSession
+{
+public:
+    ~OtherXSession()
+    {
+        end();
+        m_wm.kill();
+        m_wm.waitForFinished(5000);
+    }
+
+    bool start()
+    {
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                QStringLiteral("-screen"), QStringLiteral("0"),
+                                                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                                QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(10000))
+            return false;
+        QByteArray number;
+        if (!qm::test::waitUntil([&] {
+                number += m_server.readAllStandardOutput();
+                return number.endsWith('\n');
+            }, 15000))
+            return false;
+        m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        m_dpy = XOpenDisplay(m_name.toLocal8Bit().constData());
+        if (!m_dpy)
+            return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_name);
+        m_wm.setProcessEnvironment(env);
+        m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                               QStringLiteral("/bin/echo openbox-ready")});
+        QByteArray out;
+        return qm::test::waitUntil([&] {
+            out += m_wm.readAllStandardOutput();
+            return out.contains("openbox-ready");
+        }, 15000);
+    }
+
+    QString name() const { return m_name; }
+
+    void click(QPoint at)
+    {
+        XTestFakeMotionEvent(m_dpy, -1, at.x(), at.y(), CurrentTime);
+        XTestFakeButtonEvent(m_dpy, Button1, True, CurrentTime);
+        XTestFakeButtonEvent(m_dpy, Button1, False, CurrentTime);
+        XSync(m_dpy, False);
+    }
+
+    // Lower-case letters, digits and blanks.
+    void type(const QString &text)
+    {
+        for (const QChar ch : text)
+            key(ch == u' ' ? XK_space : KeySym(ch.unicode()));
+    }
+
+    void key(KeySym sym, bool control = false)
+    {
+        const KeyCode ctrl = XKeysymToKeycode(m_dpy, XK_Control_L);
+        if (control)
+            XTestFakeKeyEvent(m_dpy, ctrl, True, CurrentTime);
+        XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, sym), True, CurrentTime);
+        XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, sym), False, CurrentTime);
+        if (control)
+            XTestFakeKeyEvent(m_dpy, ctrl, False, CurrentTime);
+        XSync(m_dpy, False);
+    }
+
+    // Ends the server, as a session's end does.
+    void end()
+    {
+        if (m_dpy) {
+            XCloseDisplay(m_dpy);
+            m_dpy = nullptr;
+        }
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(10000))
+                m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_server;
+    QProcess m_wm;
+    QString m_name;
+    Display *m_dpy = nullptr;
+};
+
+// A main program run as a process of its own, on its own program folder and
+// settings file.
+class ProgramRun
+{
+public:
+    ProgramRun()
+    {
+        m_main.setProcessChannelMode(QProcess::SeparateChannels);
+    }
+
+    ~ProgramRun()
+    {
+        if (m_main.state() != QProcess::NotRunning) {
+            m_main.kill();
+            m_main.waitForFinished(5000);
+        }
+    }
+
+    // Links the program into the folder and writes the settings: the program
+    // folder, the window placement, the start page, then settings.
+    bool prepare(const QString &settings)
+    {
+        const QString binDir = qEnvironmentVariable("QM_BINDIR");
+        if (!QFile::link(binDir + QStringLiteral("/quillmain"), prog() + QStringLiteral("quillmain")))
+            return false;
+        m_ini = QStringLiteral("[Locations]\r\nmain dir=%1\r\n[Settings]\r\nsetmax=0\r\nleft=%2\r\ntop=%3\r\n"
+                               "width=%4\r\nheight=%5\r\nhideaddr=0\r\nystart=http://mail.yahoo.test/ym/login\r\n")
+                    .arg(prog())
+                    .arg(kLeft)
+                    .arg(kTop)
+                    .arg(kWidth)
+                    .arg(kHeight)
+                + settings;
+        if (!qm::test::writeFile(m_files.iniPath(), m_ini.toLocal8Bit()))
+            return false;
+        // An old time on the book shows whether the shut-down wrote it.
+        QFile f(book());
+        return f.open(QIODevice::ReadWrite) && f.setFileTime(m_old, QFileDevice::FileModificationTime);
+    }
+
+    bool start(const QString &display)
+    {
+        m_main.setProcessEnvironment(qm::test::mainProgramEnvironment(m_files, display));
+        m_main.start(prog() + QStringLiteral("quillmain"), {});
+        return m_main.waitForStarted(10000);
+    }
+
+    // Sends sig and waits for the end; true when it came within the bound.
+    bool signalAndWait(int sig)
+    {
+        return ::kill(pid_t(m_main.processId()), sig) == 0 && waitForEnd();
+    }
+
+    bool waitForEnd()
+    {
+        const bool ended = m_main.waitForFinished(int(qm::test::generousBound(5000)));
+        m_err += m_main.readAllStandardError();
+        if (!ended || m_main.exitStatus() != QProcess::NormalExit || m_main.exitCode() != 0)
+            qWarning("quillmain said: %s", m_err.constData());
+        return ended;
+    }
+
+    bool endedWithStatus0() const
+    {
+        return m_main.state() == QProcess::NotRunning && m_main.exitStatus() == QProcess::NormalExit &&
+               m_main.exitCode() == 0;
+    }
+
+    QString prog() const { return m_files.progDir(); }
+    QString book() const { return prog() + QStringLiteral("addrbooks/myaddrbk.csv"); }
+    bool bookWritten() const { return QFileInfo(book()).lastModified() > m_old.addSecs(60); }
+    QString errors() const { return QString::fromLocal8Bit(m_err); }
+
+    QString value(const QString &key) const
+    {
+        return qm::GetPrivateProfileString(QStringLiteral("Settings"), key, QStringLiteral("<missing>"),
+                                           m_files.iniPath(), qm::kWholeProfileValue);
+    }
+
+    // The [Settings] keys written by prepare() that now hold another value.
+    QStringList changedSettings() const
+    {
+        QStringList changed;
+        const QStringList lines = m_ini.split(QStringLiteral("\r\n"));
+        for (qsizetype i = lines.indexOf(QStringLiteral("[Settings]")) + 1; i < lines.size(); ++i) {
+            const qsizetype eq = lines[i].indexOf(u'=');
+            if (eq > 0 && value(lines[i].left(eq)) != lines[i].mid(eq + 1))
+                changed << lines[i].left(eq) + QStringLiteral(" is ") + value(lines[i].left(eq));
+        }
+        return changed;
+    }
+
+private:
+    MainFormFixture m_files;
+    QProcess m_main;
+    QString m_ini;
+    QByteArray m_err;
+    const QDateTime m_old = QDateTime::currentDateTime().addDays(-2);
 };
 
 } // namespace
@@ -71,6 +318,12 @@ private slots:
     void initTestCase();
     void signalRunsShutDown_data();
     void signalRunsShutDown();
+    void signalAsksNothing_data();
+    void signalAsksNothing();
+    void signalDuringWelcome();
+    void signalSoonAfterStart_data();
+    void signalSoonAfterStart();
+    void displayGoneKeepsEdit();
 
 private:
     Layout m_layout;
@@ -98,6 +351,21 @@ void TestQuitSignalsX11::initTestCase()
     const int y = qm::twipsToPx(grid->RowHeight(0)) + qm::twipsToPx(grid->RowHeight(1)) / 2;
     m_layout.cell = grid->mapTo(m, QPoint(qm::twipsToPx(grid->ColWidth(0)) / 2, y));
     m_layout.titleBar = m->geometry().top() - m->frameGeometry().top();
+    QTimer::singleShot(0, m, [this] {
+        if (!qm::test::waitUntil([] { return DialogTemplate::instance() && DialogTemplate::instance()->isVisible(); },
+                                 10000)) {
+            DialogTemplate::unload();
+            return;
+        }
+        DialogTemplate *d = DialogTemplate::instance();
+        const auto centre = [d](QWidget *w) { return w->mapTo(d, w->rect().center()); };
+        m_layout.templateNew = centre(d->Command1);
+        m_layout.templateSubject = centre(d->Text1);
+        m_layout.templateBody = centre(d->Text2);
+        DialogTemplate::unload();
+    });
+    DialogTemplate::showModal(m);
+    QVERIFY(!m_layout.templateSubject.isNull());
     f.close();
 }
 
@@ -205,6 +473,187 @@ void TestQuitSignalsX11::signalRunsShutDown()
     QVERIFY(qm::test::waitUntil([&marker] { return QFileInfo::exists(marker); }, 5000));
     qm::test::xSettle(300);
     QCOMPARE(qm::test::readFile(marker), QByteArray("ran\n"));
+}
+
+// SIGTERM while the template dialog holds typed text, or while the box that
+// tells of a book that cannot be written is due: nothing is asked, the typed
+// template is saved when Save takes it, what cannot be saved is told on
+// standard error, and the book and settings are written.
+void TestQuitSignalsX11::signalAsksNothing_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("template text Save takes") << QStringLiteral("named template");
+    QTest::newRow("template text without a name") << QStringLiteral("unnamed template");
+    QTest::newRow("book that cannot be written") << QStringLiteral("unwritable book");
+    QTest::newRow("box of a book that cannot be written up") << QStringLiteral("box up");
+}
+
+void TestQuitSignalsX11::signalAsksNothing()
+{
+    QFETCH(QString, situation);
+    ProgramRun run;
+    QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=1\r\n")));
+    FixtureServer::instance().clearRequests();
+    QVERIFY(run.start(qm::test::xDisplay()));
+    ClientArea area;
+    QVERIFY(qm::test::waitUntil([&area] { return (area = findMainWindow()).found; }, 30000));
+    QVERIFY(qm::test::waitUntil(
+        [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000));
+    qm::test::xSettle(500);
+
+    qm::test::XInputToOtherProgram elsewhere;
+    // A window of the program that comes up has seen every key sent before.
+    const auto windowUp = [](const QString &title, ClientArea *where = nullptr) {
+        return qm::test::waitUntil([&] {
+            const ClientArea a = findWindow(title);
+            if (where)
+                *where = a;
+            return a.found;
+        }, 20000);
+    };
+    QVERIFY(qm::test::xClickAt(area.origin + m_layout.cell));
+    if (situation == u"unwritable book" || situation == u"box up") {
+        QVERIFY(qm::test::xType(QStringLiteral("Zed")));
+        QVERIFY(qm::test::xKey(Qt::Key_H, Qt::ControlModifier));
+    }
+    if (situation == u"box up") {
+        // The window closed by the window manager's key: the shut-down's box
+        // is up, the settings steps wait behind it.
+        QVERIFY(qm::test::makeUnwritable(run.book()));
+        QVERIFY(qm::test::xKey(Qt::Key_F4, Qt::AltModifier));
+        QVERIFY(qm::test::waitUntil([] { return clientTitles().count(QStringLiteral("Quillmate")) == 2; }, 20000));
+        QVERIFY(run.signalAndWait(SIGTERM));
+        QVERIFY(run.endedWithStatus0());
+        QCOMPARE(run.value(QStringLiteral("hideaddr")), QStringLiteral("1"));
+        QCOMPARE(run.value(QStringLiteral("gotoinbox")), QStringLiteral("1"));
+        QCOMPARE(run.changedSettings(), QStringList{QStringLiteral("hideaddr is 1")});
+        return;
+    }
+    QVERIFY(qm::test::xKey(Qt::Key_J, Qt::ControlModifier));
+    ClientArea dialog;
+    QVERIFY(windowUp(QStringLiteral("Email Template"), &dialog));
+    qm::test::xSettle(300);
+    if (situation == u"named template") {
+        // The chosen template, example.txt, with its subject added to.
+        QVERIFY(qm::test::xClickAt(dialog.origin + m_layout.templateSubject));
+        QVERIFY(qm::test::xKey(Qt::Key_End));
+        QVERIFY(qm::test::xType(QStringLiteral(" again")));
+    } else if (situation == u"unnamed template") {
+        QVERIFY(qm::test::xClickAt(dialog.origin + m_layout.templateNew));
+        QVERIFY(qm::test::xClickAt(dialog.origin + m_layout.templateSubject));
+        QVERIFY(qm::test::xType(QStringLiteral("Party")));
+        QVERIFY(qm::test::xClickAt(dialog.origin + m_layout.templateBody));
+        QVERIFY(qm::test::xType(QStringLiteral("Bring cake")));
+    } else {
+        QVERIFY(qm::test::makeUnwritable(run.book()));
+    }
+    // The template's help comes up once the keys before it have been taken.
+    QVERIFY(qm::test::xKey(Qt::Key_H, Qt::AltModifier));
+    QVERIFY(windowUp(QStringLiteral("E-mail templates")));
+
+    QVERIFY(run.signalAndWait(SIGTERM));
+    QVERIFY(run.endedWithStatus0());
+    QCOMPARE(run.value(QStringLiteral("gotoinbox")), QStringLiteral("1"));
+    QCOMPARE(run.value(QStringLiteral("welcome")), QStringLiteral("1"));
+    QCOMPARE(run.changedSettings(),
+             situation == u"unwritable book" ? QStringList{QStringLiteral("hideaddr is 1")} : QStringList());
+    const QString templates = run.prog() + QStringLiteral("templates/");
+    if (situation == u"named template") {
+        QVERIFY(run.bookWritten());
+        QCOMPARE(run.value(QStringLiteral("lastaddressbk")), run.book());
+        const QByteArray saved = qm::test::readFile(templates + QStringLiteral("example.txt"));
+        QVERIFY2(saved.startsWith("Hello from Quillmate again\r\n"), saved.constData());
+        QVERIFY(!run.errors().contains(QStringLiteral("Quillmate:")));
+    } else if (situation == u"unnamed template") {
+        QVERIFY(run.bookWritten());
+        QCOMPARE(QDir(templates).entryList(QDir::Files), QStringList{QStringLiteral("example.txt")});
+        QVERIFY2(run.errors().contains(QStringLiteral("Quillmate: You must give the email template a name.")),
+                 qPrintable(run.errors()));
+    } else {
+        QVERIFY2(run.errors().contains(QStringLiteral("Quillmate: Unable to save the address book")),
+                 qPrintable(run.errors()));
+        QCOMPARE(run.value(QStringLiteral("hideaddr")), QStringLiteral("1"));
+        QCOMPARE(run.value(QStringLiteral("lastaddressbk")), run.book());
+    }
+}
+
+// SIGTERM while the first run's Welcome! window waits for its OK: the program
+// ends at once and writes what it has read (the lists and the window placement
+// it has not come to yet keep their stored values).
+void TestQuitSignalsX11::signalDuringWelcome()
+{
+    ProgramRun run;
+    QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=0\r\n")));
+    QVERIFY(run.start(qm::test::xDisplay()));
+    QVERIFY(qm::test::waitUntil([] { return findWindow(QStringLiteral("Welcome!")).found; }, 30000));
+    qm::test::xSettle(300);
+    QVERIFY(!findMainWindow().found);
+
+    QVERIFY(run.signalAndWait(SIGTERM));
+    QVERIFY(run.endedWithStatus0());
+    QVERIFY(run.bookWritten());
+    QCOMPARE(run.value(QStringLiteral("lastaddressbk")), run.book());
+    QCOMPARE(run.value(QStringLiteral("welcome")), QStringLiteral("1"));
+    QCOMPARE(run.value(QStringLiteral("gotoinbox")), QStringLiteral("1"));
+    QCOMPARE(run.changedSettings(), QStringList{QStringLiteral("welcome is 1")});
+}
+
+// A signal at any moment of the start-up ends the program with status 0, and
+// nothing it has not read yet is written over.
+void TestQuitSignalsX11::signalSoonAfterStart_data()
+{
+    QTest::addColumn<int>("afterMs");
+    for (int ms : {50, 300, 800, 1500, 3000})
+        QTest::addRow("%d ms", ms) << ms;
+}
+
+void TestQuitSignalsX11::signalSoonAfterStart()
+{
+    QFETCH(int, afterMs);
+    ProgramRun run;
+    QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=1\r\n")));
+    QVERIFY(run.start(qm::test::xDisplay()));
+    // The moment of the signal is what this test is about.
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    QVERIFY(run.signalAndWait(SIGTERM));
+    QVERIFY(run.endedWithStatus0());
+    QCOMPARE(run.changedSettings(), QStringList());
+}
+
+// The X server ends under a running program (a session's end): the cell
+// edit and the settings are on disk before the process goes.
+void TestQuitSignalsX11::displayGoneKeepsEdit()
+{
+    OtherXSession session;
+    QVERIFY(session.start());
+    ProgramRun run;
+    QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=1\r\n")));
+    FixtureServer::instance().clearRequests();
+    QVERIFY(run.start(session.name()));
+    ClientArea area;
+    QVERIFY(qm::test::waitUntil([&] { return (area = findWindow(QStringLiteral("Quillmate"), session.name())).found; },
+                                30000));
+    QVERIFY(qm::test::waitUntil(
+        [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000));
+    qm::test::xSettle(500);
+
+    session.click(area.origin + m_layout.cell);
+    qm::test::xSettle(300);
+    session.type(QStringLiteral("zed"));
+    session.key(XK_h, true);
+    // The template dialog comes up once the keys before it have been taken.
+    session.key(XK_j, true);
+    QVERIFY(qm::test::waitUntil([&] { return findWindow(QStringLiteral("Email Template"), session.name()).found; },
+                                20000));
+
+    session.end();
+    QVERIFY(run.waitForEnd());
+    QVERIFY(run.endedWithStatus0());
+    QVERIFY2(qm::test::readFile(run.book()).contains("Samplezed"), qm::test::readFile(run.book()).constData());
+    QCOMPARE(run.value(QStringLiteral("hideaddr")), QStringLiteral("1"));
+    QCOMPARE(run.value(QStringLiteral("gotoinbox")), QStringLiteral("1"));
+    QCOMPARE(run.value(QStringLiteral("lastaddressbk")), run.book());
+    QCOMPARE(run.changedSettings(), QStringList{QStringLiteral("hideaddr is 1")});
 }
 
 QM_X11_WEB_TEST_MAIN(TestQuitSignalsX11)

@@ -26,8 +26,10 @@ using namespace qm::test;
 
 namespace {
 
-// Runs steps once a visible modal window of type T is up. Its events run
-// inside that window's own loop, which the action that opens it starts.
+// Runs steps once a modal window of type T is up and has the focus (on a busy
+// machine the window manager hands it over a while after it is shown). Its
+// events run inside that window's own loop, which the action that opens it
+// starts.
 template <typename T>
 QPointer<QTimer> whenModal(QObject *owner, std::function<void(T *)> steps)
 {
@@ -35,7 +37,7 @@ QPointer<QTimer> whenModal(QObject *owner, std::function<void(T *)> steps)
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, owner, [poll, steps] {
         auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible())
+        if (!w || !w->isVisible() || !w->isActiveWindow())
             return;
         poll->stop();
         poll->deleteLater();

@@ -34,6 +34,24 @@ bool lastReportIs(const QString &to, const QString &subj)
            reports.last().queryItem(QStringLiteral("subj")) == subj;
 }
 
+namespace {
+
+// A child the program forks shows the program's command line until it runs
+// its own program (the browser engine's helpers, a started companion).
+bool betweenForkAndExec(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    // After the name in parentheses: state, ppid, pgrp, session, tty, tpgid, flags.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    constexpr unsigned kForkNoExec = 0x40; // PF_FORKNOEXEC
+    return fields.size() > 6 && (fields[6].toUInt() & kForkNoExec) != 0;
+}
+
+} // namespace
+
 QList<qint64> mainProgramsIn(const QString &progDir)
 {
     QList<qint64> pids;
@@ -48,7 +66,7 @@ QList<qint64> mainProgramsIn(const QString &progDir)
         if (!cmd.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> argv = cmd.readAll().split('\0');
-        if (!argv.isEmpty() && QString::fromLocal8Bit(argv.first()) == wanted)
+        if (!argv.isEmpty() && QString::fromLocal8Bit(argv.first()) == wanted && !betweenForkAndExec(n))
             pids << n;
     }
     return pids;
