@@ -478,6 +478,8 @@ void TestMergeWeb::lettersOutsideTheCodePageInTheSentCopy()
     d->CommandTest->click();
     QCOMPARE(value(service, &ComposeFormNames::subject), QStringLiteral("Hello \u0141ukasz"));
     QVERIFY(!m->doing_merge);
+    // The merge window stays in front of the page: it is closed first.
+    DialogMerge::unload();
 
     const HtmlElement send = m->WebBrowser3->Document().Forms(ComposeFormFields(service).form).elements("SEND");
     const QDateTime before = QDateTime::currentDateTime();
