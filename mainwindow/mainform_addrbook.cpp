@@ -332,7 +332,7 @@ void MainForm::TextEdit_Change()
     if (!book_read_complete || edit_row < 1 || grid->Row() != edit_row || grid->Col() != edit_col)
         return;
     step([&] {
-        const QString text = editorCellText(TextEdit->Text());
+        const QString text = editorCellText(TextEdit->Text(), grid->Text());
         if (grid->Text() == text)
             return;
         grid->setText(text);

@@ -586,18 +586,21 @@ QString newAddressBookPath(const QString &mainDir, const QString &typedName)
     return withTrailingSlash(mainDir) + QLatin1String("addrbooks/") + name;
 }
 
-QString editorCellText(const QString &text)
+QString editorCellText(const QString &text, const QString &cell)
 {
+    const auto hasLineBreak = [](const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); };
     qsizetype end = text.size();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == u'\r' || text.at(i) == u'\n') {
-            end = i;
-            break;
+    if (!hasLineBreak(cell)) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) == u'\r' || text.at(i) == u'\n') {
+                end = i;
+                break;
+            }
         }
     }
-    QString cell = text.left(end);
-    const qsizetype tab = cell.indexOf(u'\t');
-    return tab < 0 ? cell : cell.left(tab);
+    QString typed = text.left(end);
+    const qsizetype tab = cell.contains(u'\t') ? -1 : typed.indexOf(u'\t');
+    return tab < 0 ? typed : typed.left(tab);
 }
 
 QString editorColumnLabel(const QString &header)

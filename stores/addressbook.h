@@ -152,8 +152,9 @@ inline constexpr const char *kSortMarkAscending = "^ ";
 inline constexpr const char *kSortMarkDescending = "v ";
 
 // What the cell editor writes into its cell: the text before the first line
-// break, then before the first TAB.
-[[nodiscard]] QString editorCellText(const QString &text);
+// break, then before the first TAB. A cell that already holds line breaks
+// (or TABs, read from a file) keeps them as the editor has them.
+[[nodiscard]] QString editorCellText(const QString &text, const QString &cell = QString());
 // The label above the editor for a header cell: the cell and a blank, less a
 // leading "v " and then a leading "^ ", followed by ":" (so "Email :").
 [[nodiscard]] QString editorColumnLabel(const QString &header);

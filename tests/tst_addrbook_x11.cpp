@@ -16,6 +16,7 @@
 #include "platform/msgbox.h"
 #include "stores/addressbook.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QHeaderView>
@@ -76,6 +77,7 @@ private slots:
     void foreignListsKept_data();
     void foreignListsKept();
     void bookChangedByAnotherProgram();
+    void editingACellThatHoldsLineBreaks();
 
 private:
     // A started main window with the address pane in view.
@@ -454,6 +456,41 @@ void TestAddrBookX11::bookChangedByAnotherProgram()
             QVERIFY2(ours.contains("\"Diana\",\"Fox\",\"di@x.org\""), ours.constData());
         }
     }
+}
+
+// Typing into a cell that holds line breaks keeps them; a line break pasted
+// into a cell without any still cuts the text there.
+void TestAddrBookX11::editingACellThatHoldsLineBreaks()
+{
+    QVERIFY(start());
+    FlexGrid *g = m->MSFlexGrid1;
+    const QString path = writeBook(QStringLiteral("lines.csv"), readFile(fixture(QStringLiteral("multiline-address.csv"))));
+    QVERIFY(clickOpen(path));
+    QVERIFY(waitUntil([&] { return m->open_address_book == path && !g->isHidden(); }));
+    QCOMPARE(g->TextMatrix(1, 3), QStringLiteral("Storgata 1\nOslo 0155\nNO"));
+    QVERIFY(xClick(g->viewport(), cellCentre(g, 1, 0)));
+    QVERIFY(waitUntil([&] { return m->TextEdit->hasFocus() && g->Row() == 1 && g->Col() == 0; }));
+    for (int c = 0; c < 3; ++c)
+        QVERIFY(xKey(Qt::Key_Tab));
+    QVERIFY(waitUntil([&] { return m->TextEdit->hasFocus() && g->Row() == 1 && g->Col() == 3; }));
+    QVERIFY(xKey(Qt::Key_End));
+    QVERIFY(xType(QStringLiteral("RWAY")));
+    QVERIFY(waitUntil([&] { return g->TextMatrix(1, 3).endsWith(u"RWAY"); }));
+    QCOMPARE(g->TextMatrix(1, 3), QStringLiteral("Storgata 1\nOslo 0155\nNORWAY"));
+
+    QVERIFY(xKey(Qt::Key_Down));
+    QVERIFY(xKey(Qt::Key_Down));
+    QVERIFY(waitUntil([&] { return m->TextEdit->hasFocus() && g->Row() == 3 && g->Col() == 3; }));
+    QApplication::clipboard()->setText(QStringLiteral("Fjellveien 3\nBergen"));
+    QVERIFY(xKey(Qt::Key_V, Qt::ControlModifier));
+    QVERIFY(waitUntil([&] { return !g->TextMatrix(3, 3).isEmpty(); }));
+    QCOMPARE(g->TextMatrix(3, 3), QStringLiteral("Fjellveien 3"));
+
+    m_fixture->close();
+    AddressBookData back;
+    QVERIFY(readAddressBook(path, &back));
+    QCOMPARE(back.cells.at(1).at(3), QStringLiteral("Storgata 1\nOslo 0155\nNORWAY"));
+    QCOMPARE(back.cells.at(2).at(3), QStringLiteral("Karl Johans gate 2\r\n0154 Oslo"));
 }
 
 QM_X11_WEB_TEST_MAIN(TestAddrBookX11)

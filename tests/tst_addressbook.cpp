@@ -553,20 +553,26 @@ void TestAddressBook::newBookPath()
 void TestAddressBook::editorText_data()
 {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("before"); // the cell before the change
     QTest::addColumn<QString>("cell");
-    QTest::newRow("plain") << "ann@x.org" << "ann@x.org";
-    QTest::newRow("CR LF") << "one\r\ntwo" << "one";
-    QTest::newRow("LF") << "one\ntwo" << "one";
-    QTest::newRow("TAB") << "one\ttwo" << "one";
-    QTest::newRow("TAB after the line break") << "a b\nc\td" << "a b";
-    QTest::newRow("line break first") << "\nx" << "";
+    QTest::newRow("plain") << "ann@x.org" << "ann@x.or" << "ann@x.org";
+    QTest::newRow("CR LF") << "one\r\ntwo" << "" << "one";
+    QTest::newRow("LF") << "one\ntwo" << "one" << "one";
+    QTest::newRow("TAB") << "one\ttwo" << "" << "one";
+    QTest::newRow("TAB after the line break") << "a b\nc\td" << "" << "a b";
+    QTest::newRow("line break first") << "\nx" << "" << "";
+    QTest::newRow("a cell of several lines keeps them") << "Storgata 1\nOslo\r\nNOx" << "Storgata 1\nOslo\r\nNO"
+                                                        << "Storgata 1\nOslo\r\nNOx";
+    QTest::newRow("a cell of several lines still loses a TAB") << "a\nb\tc" << "a\nb" << "a\nb";
+    QTest::newRow("a cell with a TAB keeps it") << "a\tbc" << "a\tb" << "a\tbc";
 }
 
 void TestAddressBook::editorText()
 {
     QFETCH(QString, typed);
+    QFETCH(QString, before);
     QFETCH(QString, cell);
-    QCOMPARE(editorCellText(typed), cell);
+    QCOMPARE(editorCellText(typed, before), cell);
 }
 
 void TestAddressBook::columnLabel_data()
