@@ -256,10 +256,6 @@ struct LinedUp
     }
 };
 
-} // namespace
-
-namespace {
-
 bool namesEmail(const QString &name)
 {
     const QString lower = name.toLower();
@@ -376,7 +372,8 @@ AddressBookData parseAddressBook(const QString &text, BookKind kind, LineUp how)
 namespace {
 
 // True when the bytes hold more well-formed UTF-8 sequences of two bytes or
-// more than bytes that fit in none (at least one sequence).
+// more than bytes that fit in none: a code page text seldom holds such a
+// sequence, and where it does, the code page's own letters outnumber it.
 bool mostlyUtf8(QByteArrayView bytes)
 {
     qsizetype sequences = 0;
@@ -396,7 +393,7 @@ bool mostlyUtf8(QByteArrayView bytes)
             i += len;
         }
     }
-    return sequences > 0 && sequences >= strays;
+    return sequences > strays;
 }
 
 } // namespace

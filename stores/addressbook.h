@@ -22,7 +22,7 @@ enum class BookKind { Comma, Tab, Semicolon };
 
 // The text encoding of a book file. Read as UTF-8 when the file starts with
 // the UTF-8 byte-order mark, or holds well-formed UTF-8 multi-byte sequences
-// and no more bytes outside them than there are such sequences; else as
+// and fewer bytes outside them than there are such sequences; else as
 // Windows-1252. In a UTF-8 book each run of bytes that is not UTF-8 is read
 // as Windows-1252. Written back in the encoding it was read in.
 enum class BookEncoding { Cp1252, Utf8, Utf8Bom };

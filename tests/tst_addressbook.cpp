@@ -349,11 +349,13 @@ void TestAddressBook::decode_data()
     QTest::newRow("mark on plain ASCII") << QByteArray("\xef\xbb\xbf" "Email") << true << B << "Email";
     QTest::newRow("only the mark") << QByteArray("\xef\xbb\xbf") << true << B << "";
     QTest::newRow("four-byte sequence") << QByteArray("\xf0\x9f\x98\x80") << true << U << QString::fromUtf8("😀");
-    QTest::newRow("UTF-8 then a code page byte") << QByteArray("\xc3\xa9 \xe9") << true << U
-                                                 << QString::fromUtf8("é é");
+    QTest::newRow("UTF-8 then a code page byte") << QByteArray("\xc3\xa9\xc3\xa8 \xe9") << true << U
+                                                 << QString::fromUtf8("éè é");
+    QTest::newRow("as many UTF-8 look-alikes as code page letters") << QByteArray("\xc3\xa9 \xe9") << true << W
+                                                                    << QString::fromUtf8("Ã© é");
     QTest::newRow("UTF-8 book appended to in the code page")
-        << QByteArray("\xc5\x81ukasz\r\n\xc3\x85sa\r\nJ\xfcrgen Wei\xdf\r\n") << true << U
-        << QString::fromUtf8("Łukasz\r\nÅsa\r\nJürgen Weiß\r\n");
+        << QByteArray("\xc5\x81ukasz \xc5\xbb\xc3\xb3\xc5\x82\xc4\x87\r\n\xc3\x85sa\r\nJ\xfcrgen Wei\xdf\r\n") << true
+        << U << QString::fromUtf8("Łukasz Żółć\r\nÅsa\r\nJürgen Weiß\r\n");
     QTest::newRow("code page letters with the mark") << QByteArray("\xef\xbb\xbf" "J\xfcrgen, \xc3\xa9") << true
                                                       << B << QString::fromUtf8("Jürgen, é");
     QTest::newRow("code page book with one UTF-8 look-alike")
