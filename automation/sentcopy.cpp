@@ -18,11 +18,6 @@ int hexDigit(QChar c)
     return -1;
 }
 
-QString field(const QString &posted, const ComposePostKey &key)
-{
-    return DecodeOutsideCodePage(DecodePostedValue(PostedFieldValue(posted, key).value_or(QString())));
-}
-
 // The code point of the reference "&#" digits ";" or "&#x" hex digits ";"
 // at text[i], and its length; 0 when none starts there.
 char32_t characterReference(QStringView text, qsizetype i, qsizetype *length)
@@ -46,6 +41,11 @@ char32_t characterReference(QStringView text, qsizetype i, qsizetype *length)
         return 0;
     *length = k + 1 - i;
     return code;
+}
+
+QString field(const QString &posted, const ComposePostKey &key)
+{
+    return DecodeOutsideCodePage(DecodePostedValue(PostedFieldValue(posted, key).value_or(QString())));
 }
 
 } // namespace
@@ -72,10 +72,6 @@ QString DecodeOutsideCodePage(const QString &text)
     }
     return out;
 }
-
-namespace {
-
-} // namespace
 
 int PercentEscapeByte(QStringView text, qsizetype i)
 {
