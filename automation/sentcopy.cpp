@@ -18,12 +18,60 @@ int hexDigit(QChar c)
     return -1;
 }
 
+// The code point of the reference "&#" digits ";" or "&#x" hex digits ";"
+// at text[i], and its length; 0 when none starts there.
+char32_t characterReference(QStringView text, qsizetype i, qsizetype *length)
+{
+    const qsizetype n = text.size();
+    if (i + 3 >= n || text[i] != u'&' || text[i + 1] != u'#')
+        return 0;
+    qsizetype k = i + 2;
+    const bool hex = text[k] == u'x' || text[k] == u'X';
+    if (hex)
+        ++k;
+    const qsizetype digits = k;
+    char32_t code = 0;
+    for (; k < n && k - digits < 8; ++k) {
+        const int d = hex ? hexDigit(text[k]) : (text[k] >= u'0' && text[k] <= u'9' ? text[k].unicode() - u'0' : -1);
+        if (d < 0)
+            break;
+        code = code * (hex ? 16 : 10) + char32_t(d);
+    }
+    if (k == digits || k >= n || text[k] != u';')
+        return 0;
+    *length = k + 1 - i;
+    return code;
+}
+
 QString field(const QString &posted, const ComposePostKey &key)
 {
-    return DecodePostedValue(PostedFieldValue(posted, key).value_or(QString()));
+    return DecodeOutsideCodePage(DecodePostedValue(PostedFieldValue(posted, key).value_or(QString())));
 }
 
 } // namespace
+
+QString DecodeOutsideCodePage(const QString &text)
+{
+    if (!text.contains(QLatin1String("&#")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype length = 0;
+        const char32_t code = text.at(i) == u'&' ? characterReference(text, i, &length) : 0;
+        // Only what the form's code page cannot carry is sent so; anything
+        // else is text the user typed as it stands.
+        const bool outside = code > 0xFF && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)
+                             && (code > 0xFFFF || ansiCode(QChar(char16_t(code))) == '?');
+        if (!outside) {
+            out += text.at(i);
+            continue;
+        }
+        out += QString::fromUcs4(&code, 1);
+        i += length - 1;
+    }
+    return out;
+}
 
 int PercentEscapeByte(QStringView text, qsizetype i)
 {

@@ -38,6 +38,11 @@ inline constexpr ComposePostKey Body{"&Body=", "&body="};
 // digits behind it stays. Decoded characters are not looked at again.
 [[nodiscard]] QString DecodePostedValue(const QString &value);
 
+// The browser posts a letter that the compose page's code page lacks as a
+// numeric character reference ("&#321;" for "Ł"): each such reference becomes
+// its letter. References to characters the code page has stay as they are.
+[[nodiscard]] QString DecodeOutsideCodePage(const QString &text);
+
 // A body without "<div", "<p" or "</" (ignoring case) is plain text: its
 // "&", "<" and ">" are escaped and each CR LF gets "<br>" in front. Any other
 // body is returned as it is.

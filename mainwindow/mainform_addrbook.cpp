@@ -147,6 +147,7 @@ void MainForm::Open_CSV()
     proj = path;
     last_sort_col = -1;
     blank_entry_row = -1;
+    open_book_rows.clear();
 
     AddressBookData book;                                                // 10
     if (!readAddressBook(path, &book)) {
@@ -157,6 +158,9 @@ void MainForm::Open_CSV()
         return;
     }
     open_book_encoding = book.encoding;
+    open_book_kind = book.kind;
+    open_book_stamp = book.stamp;
+    open_book_rows = book.cells;
 
     // A book without entries still gets one empty entry row, so the editor
     // always has an entry to write into and never edits the column names.
@@ -196,11 +200,28 @@ void MainForm::SaveAddressList()
         typedRows = grid;
         typedRows.removeAt(blank_entry_row);
     }
-    if (!writeAddressBook(open_address_book, typedRows.isEmpty() ? grid : typedRows, last_sort_col.value_or(-1),
-                          last_sort_header, &open_book_encoding))
-        MsgBox(this, QStringLiteral("Unable to save the address book ") + bookDisplayName(open_address_book)
+    const QList<QStringList> &rows = typedRows.isEmpty() ? grid : typedRows;
+    const int sortCol = last_sort_col.value_or(-1);
+    // A book nobody changed stays as it is on disk, whoever wrote it last.
+    if (!bookRowsChanged(rows, sortCol, last_sort_header, open_book_rows))
+        return;
+    const QString name = bookDisplayName(open_address_book);
+    if (changedOnDisk(open_address_book, open_book_stamp)
+        && MsgBox(this,
+                  name + QStringLiteral(" was changed by another program since it was opened. Save your changes over it?"),
+                  MsgButtons::YesNo, MsgIcon::Question, APP_NAME, MsgAnswer::No)
+               != MsgAnswer::Yes)
+        return;
+    if (!writeAddressBook(open_address_book, open_book_kind, rows, sortCol, last_sort_header, &open_book_encoding)) {
+        MsgBox(this, QStringLiteral("Unable to save the address book ") + name
                    + QStringLiteral(". Your changes to it were not saved."),
                MsgButtons::OK, MsgIcon::None, APP_NAME);
+        return;
+    }
+    open_book_stamp = bookStamp(open_address_book);
+    open_book_rows = rows;
+    if (sortCol >= 0 && sortCol < open_book_rows.first().size())
+        open_book_rows.first()[sortCol] = last_sort_header;
 }
 
 void MainForm::NewAddressBook()
@@ -311,7 +332,7 @@ void MainForm::TextEdit_Change()
     if (!book_read_complete || edit_row < 1 || grid->Row() != edit_row || grid->Col() != edit_col)
         return;
     step([&] {
-        const QString text = editorCellText(TextEdit->Text());
+        const QString text = editorCellText(TextEdit->Text(), grid->Text());
         if (grid->Text() == text)
             return;
         grid->setText(text);

@@ -115,47 +115,83 @@ bool isAscii(QByteArrayView b)
     return (any & kHighBits) == 0;
 }
 
+int utf8SequenceLength(QByteArrayView b, qsizetype i)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(b.data());
+    const qsizetype n = b.size();
+    const unsigned char c = p[i];
+    if (c < 0x80)
+        return 1;
+    int more;
+    unsigned char lo = 0x80; // bounds of the second byte
+    unsigned char hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        more = 2;
+        if (c == 0xE0)
+            lo = 0xA0; // overlong
+        else if (c == 0xED)
+            hi = 0x9F; // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        more = 3;
+        if (c == 0xF0)
+            lo = 0x90; // overlong
+        else if (c == 0xF4)
+            hi = 0x8F; // past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (n - i <= more)
+        return 0;
+    if (p[i + 1] < lo || p[i + 1] > hi)
+        return 0;
+    for (int k = 2; k <= more; ++k)
+        if ((p[i + k] & 0xC0) != 0x80)
+            return 0;
+    return more + 1;
+}
+
 bool isValidUtf8(QByteArrayView b)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(b.data());
     const qsizetype n = b.size();
     qsizetype i = 0;
     while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
-        int more;
-        unsigned char lo = 0x80; // bounds of the second byte
-        unsigned char hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            if (c == 0xE0)
-                lo = 0xA0; // overlong
-            else if (c == 0xED)
-                hi = 0x9F; // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            if (c == 0xF0)
-                lo = 0x90; // overlong
-            else if (c == 0xF4)
-                hi = 0x8F; // past U+10FFFF
-        } else {
+        const int len = utf8SequenceLength(b, i);
+        if (len == 0)
             return false;
-        }
-        if (n - i <= more)
-            return false;
-        if (p[i + 1] < lo || p[i + 1] > hi)
-            return false;
-        for (int k = 2; k <= more; ++k)
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        i += more + 1;
+        i += len;
     }
     return true;
+}
+
+QString fromUtf8OrAnsi(QByteArrayView b)
+{
+    if (isValidUtf8(b))
+        return QString::fromUtf8(b);
+    QString out;
+    out.reserve(b.size());
+    const qsizetype n = b.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // A stretch of well-formed UTF-8, then a run of bytes that are not.
+        qsizetype k = i;
+        int len = 0;
+        while (k < n && (len = utf8SequenceLength(b, k)) > 0)
+            k += len;
+        out += QString::fromUtf8(b.sliced(i, k - i));
+        i = k;
+        while (k < n && utf8SequenceLength(b, k) == 0)
+            ++k;
+        out += fromAnsi(b.sliced(i, k - i));
+        i = k;
+    }
+    return out;
 }
 
 int ansiCode(QChar c)

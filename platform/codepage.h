@@ -32,4 +32,12 @@ inline constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
 // points past U+10FFFF).
 bool isValidUtf8(QByteArrayView b);
 
+// The length of the well-formed UTF-8 sequence that starts at b[i] (1 for an
+// ASCII byte), or 0 when none does.
+int utf8SequenceLength(QByteArrayView b, qsizetype i);
+
+// b read as UTF-8, except that each run of bytes that is not well-formed
+// UTF-8 is read in the code page.
+QString fromUtf8OrAnsi(QByteArrayView b);
+
 } // namespace qm

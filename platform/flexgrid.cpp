@@ -40,7 +40,7 @@ public:
         const int c = index.column();
         switch (role) {
         case Qt::DisplayRole:
-            return cells.at(r).at(c);
+            return shownText(cells.at(r).at(c));
         case Qt::BackgroundRole:
             if (const int color = colorAt(r, c))
                 return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
@@ -65,6 +65,19 @@ public:
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignLeft | Qt::AlignVCenter);
         return {};
+    }
+
+    // A cell of several lines is shown on its one line, each break a blank.
+    static QString shownText(const QString &text)
+    {
+        if (!text.contains(u'\n') && !text.contains(u'\r'))
+            return text;
+        QString shown = text;
+        shown.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        for (QChar &ch : shown)
+            if (ch == u'\r' || ch == u'\n')
+                ch = u' ';
+        return shown;
     }
 
     int colorAt(int r, int c) const

@@ -6,6 +6,7 @@
 #include "platform/textfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringBuilder>
@@ -21,102 +22,181 @@ BookKind bookKind(const QString &path)
 
 namespace {
 
-// The comma-separated fields of v from position i on, where a field starts
-// outside quotes, appended to fields. True when a quoted stretch is still
-// open at the end.
-bool splitCommaFields(QStringView v, qsizetype i, QStringList &fields)
+QChar separatorOf(BookKind kind)
 {
-    QString cur;
-    const qsizetype n = v.size();
-    qsizetype seg = i; // start of the plain stretch not yet copied into cur
-    bool quoted = false;
-    for (; i < n; ++i) {
-        const QChar ch = v[i];
-        if (ch == u'"') {
-            cur += v.mid(seg, i - seg);
-            if (quoted && i + 1 < n && v[i + 1] == u'"') {
-                cur += u'"';
-                ++i;
-            } else {
-                quoted = !quoted;
+    switch (kind) {
+    case BookKind::Tab:
+        return u'\t';
+    case BookKind::Semicolon:
+        return u';';
+    case BookKind::Comma:
+        break;
+    }
+    return u',';
+}
+
+bool isLineEnd(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+// The position after the line end at v[i]: CR LF, LF or a lone CR.
+qsizetype afterLineEnd(QStringView v, qsizetype i)
+{
+    return v[i] == u'\r' && i + 1 < v.size() && v[i + 1] == u'\n' ? i + 2 : i + 1;
+}
+
+// Cells of a separated text. A double quote opens a quoted cell only at the
+// start of a cell; inside it a doubled quote stands for one quote and a quote
+// followed by the separator, a line end or the end of the text closes it, so
+// the cell may go on over line breaks. Any other quote is a plain character,
+// and so is an opening quote that nothing closes before the end of the text.
+class SeparatedReader
+{
+public:
+    SeparatedReader(const QString &text, QChar sep) : text_(text), v_(text), sep_(sep)
+    {
+        // The last quote that could close a cell: a quoted cell opened after
+        // it can only run to the end of the text, so it is no quoted cell.
+        for (qsizetype k = v_.lastIndexOf(u'"'); k >= 0; k = k > 0 ? v_.lastIndexOf(u'"', k - 1) : -1) {
+            if (closesAt(k)) {
+                lastCloser_ = k;
+                break;
             }
-            seg = i + 1;
-        } else if (ch == u'\t') {
-            cur += v.mid(seg, i - seg);
-            cur += u' ';
-            seg = i + 1;
-        } else if (ch == u',' && !quoted) {
-            cur += v.mid(seg, i - seg);
-            fields.append(cur);
-            cur.clear();
-            seg = i + 1;
         }
     }
-    cur += v.mid(seg);
-    fields.append(cur);
-    return quoted;
+
+    QList<QStringList> records()
+    {
+        QList<QStringList> out;
+        const qsizetype n = v_.size();
+        qsizetype i = 0;
+        while (i < n) {
+            QStringList fields;
+            fields.reserve(8);
+            for (;;) {
+                i = readCell(i, fields);
+                if (i < n && v_[i] == sep_) {
+                    ++i; // a field follows, empty at the end of the line
+                    continue;
+                }
+                break;
+            }
+            out.append(std::move(fields));
+            if (i < n)
+                i = afterLineEnd(v_, i);
+        }
+        return out;
+    }
+
+private:
+    bool closesAt(qsizetype k) const
+    {
+        return k + 1 == v_.size() || v_[k + 1] == sep_ || isLineEnd(v_[k + 1]);
+    }
+
+    // Appends the cell that starts at i; returns the position after it.
+    qsizetype readCell(qsizetype i, QStringList &fields) const
+    {
+        const qsizetype n = v_.size();
+        if (i < n && v_[i] == u'"' && i < lastCloser_) {
+            bool doubled = false;
+            qsizetype k = i + 1;
+            for (;;) {
+                k = v_.indexOf(u'"', k);
+                if (k < 0 || k > lastCloser_)
+                    break;
+                if (k + 1 < n && v_[k + 1] == u'"') {
+                    doubled = true;
+                    k += 2;
+                    continue;
+                }
+                if (closesAt(k)) {
+                    QString cell = text_.mid(i + 1, k - i - 1);
+                    if (doubled)
+                        cell.replace(QLatin1String("\"\""), QLatin1String("\""));
+                    fields.append(std::move(cell));
+                    return k + 1;
+                }
+                ++k;
+            }
+        }
+        qsizetype k = i;
+        while (k < n && v_[k] != sep_ && !isLineEnd(v_[k]))
+            ++k;
+        fields.append(text_.mid(i, k - i));
+        return k;
+    }
+
+    const QString &text_;
+    QStringView v_;
+    QChar sep_;
+    qsizetype lastCloser_ = -1;
+};
+
+// Tab-delimited: each line split at its TABs, quotes kept as text.
+QList<QStringList> tabRecords(const QString &text)
+{
+    QList<QStringList> out;
+    for (const QString &line : splitTextLines(text))
+        out.append(line.split(u'\t'));
+    return out;
 }
 
 void appendBookLine(QString &out, const QStringList &cells, BookKind kind)
 {
-    const QChar sep = kind == BookKind::Tab ? u'\t' : u',';
+    const QChar sep = separatorOf(kind);
     const QChar quote = u'"';
     for (qsizetype c = 0; c < cells.size(); ++c) {
         if (c > 0)
             out += sep;
         const QString &cell = cells.at(c);
-        if (kind == BookKind::Tab)
-            out += cell;
-        else if (cell.contains(quote))
+        if (kind == BookKind::Tab) {
+            // A TAB or a line break would split the cell: each becomes a blank.
+            if (std::any_of(cell.begin(), cell.end(), [](QChar ch) { return ch == u'\t' || isLineEnd(ch); })) {
+                QString flat = cell;
+                flat.replace(QLatin1String("\r\n"), QLatin1String(" "));
+                for (QChar &ch : flat)
+                    if (ch == u'\t' || isLineEnd(ch))
+                        ch = u' ';
+                out += flat;
+            } else {
+                out += cell;
+            }
+        } else if (cell.contains(quote)) {
             out += quote % QString(cell).replace(quote, QLatin1String("\"\"")) % quote;
-        else
-            out += quote % cell % quote;
-    }
-}
-
-// The fields of a comma-separated line appended to fields; true when a
-// quoted stretch is still open at its end. Plain fields ("text" or text,
-// without inner quotes or TABs) are cut out directly; the first other field
-// hands the rest of the line to the character scan.
-bool splitCommaLine(const QString &line, QStringList &fields)
-{
-    const QStringView v(line);
-    const qsizetype n = v.size();
-    qsizetype i = 0;
-    for (;;) {
-        qsizetype k = i;
-        if (i < n && v[i] == u'"') {
-            ++k;
-            while (k < n && v[k] != u'"' && v[k] != u'\t')
-                ++k;
-            if (k == n || v[k] != u'"' || (k + 1 < n && v[k + 1] != u','))
-                return splitCommaFields(v, i, fields);
-            fields.append(line.mid(i + 1, k - i - 1));
-            i = k + 1;
         } else {
-            while (k < n && v[k] != u',' && v[k] != u'"' && v[k] != u'\t')
-                ++k;
-            if (k < n && v[k] != u',')
-                return splitCommaFields(v, i, fields);
-            fields.append(line.mid(i, k - i));
-            i = k;
+            out += quote % cell % quote;
         }
-        if (i == n)
-            return false;
-        ++i; // the comma; a field follows it, empty at the end of the line
     }
 }
 
 } // namespace
 
-QStringList splitBookLine(const QString &line, BookKind kind)
+QList<QStringList> bookRecords(const QString &text, BookKind kind)
 {
     if (kind == BookKind::Tab)
-        return line.split(u'\t');
-    QStringList fields;
-    fields.reserve(8);
-    splitCommaLine(line, fields);
-    return fields;
+        return tabRecords(text);
+    return SeparatedReader(text, separatorOf(kind)).records();
+}
+
+BookKind bookKind(const QString &path, QStringView text)
+{
+    if (bookKind(path) == BookKind::Tab)
+        return BookKind::Tab;
+    qsizetype end = 0;
+    while (end < text.size() && !isLineEnd(text[end]))
+        ++end;
+    const QStringView first = text.first(end);
+    if (first.contains(u';') && !first.contains(u',') && !first.contains(u'\t'))
+        return BookKind::Semicolon;
+    return BookKind::Comma;
+}
+
+QStringList splitBookLine(const QString &line, BookKind kind)
+{
+    const QList<QStringList> records = bookRecords(line, kind);
+    return records.isEmpty() ? QStringList{QString()} : records.first();
 }
 
 QString joinBookLine(const QStringList &cells, BookKind kind)
@@ -176,71 +256,56 @@ struct LinedUp
     }
 };
 
-// An odd count of double quotes leaves a quoted stretch open at the line's
-// end: every quote switches the state except a doubled one inside quotes,
-// which stands for one character and leaves it as it was.
-bool leavesQuoteOpen(const QString &line)
+bool namesEmail(const QString &name)
 {
-    return line.count(u'"') % 2 != 0;
+    const QString lower = name.toLower();
+    return lower.contains(QLatin1String("email")) || lower.contains(QLatin1String("e-mail"));
 }
 
-// The fields of each record of the file. Comma-separated: a line that leaves
-// a quoted stretch open is joined with the following lines, each line break
-// read as a blank, up to the line that closes it; a stretch that no later
-// line closes joins nothing, so one stray quote cannot swallow the rest of
-// the book.
-QList<QStringList> bookRecords(const QStringList &lines, BookKind kind)
+// Fields of a record once empty fields at its end are left out.
+qsizetype filledWidth(const QStringList &record)
 {
-    QList<QStringList> records;
-    records.reserve(lines.size());
-    const qsizetype n = lines.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (kind == BookKind::Tab) {
-            records.append(lines.at(i).split(u'\t'));
-            continue;
-        }
-        QStringList fields;
-        fields.reserve(8);
-        if (splitCommaLine(lines.at(i), fields)) {
-            qsizetype j = i + 1;
-            while (j < n && !leavesQuoteOpen(lines.at(j)))
-                ++j;
-            if (j < n) {
-                QString record = lines.at(i);
-                for (qsizetype k = i + 1; k <= j; ++k)
-                    record += u' ' + lines.at(k);
-                fields.clear();
-                splitCommaLine(record, fields);
-                i = j;
-            }
-        }
-        records.append(std::move(fields));
-    }
-    return records;
+    qsizetype n = record.size();
+    while (n > 0 && record.at(n - 1).isEmpty())
+        --n;
+    return n;
 }
 
 } // namespace
 
 AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp how)
 {
+    QString text = lines.join(u'\n');
+    text += u'\n';
+    return parseAddressBook(text, kind, how);
+}
+
+AddressBookData parseAddressBook(const QString &text, BookKind kind, LineUp how)
+{
     AddressBookData book;
-    if (lines.isEmpty())
+    book.kind = kind;
+    QList<QStringList> records = bookRecords(text, kind);
+    if (records.isEmpty())
         return book;
-    QList<QStringList> records = bookRecords(lines, kind);
     book.fileLines = int(records.size());
 
     // Header: a line ending with a separator (an empty last field) keeps that
     // field for the spare column; otherwise every field names a column and
-    // the spare column follows them.
+    // the spare column follows them. Entries with fields past the header's
+    // make the book wider, the columns they add named by empty headings.
     const QStringList &header = records.first();
     const int named = int(header.size()) - (header.last().isEmpty() ? 1 : 0);
-    book.cols = std::max(2, named + 1);
+    qsizetype widest = 0;
+    for (qsizetype i = 1; i < records.size(); ++i)
+        widest = std::max(widest, filledWidth(records.at(i)));
+    book.cols = widest > header.size() ? int(widest) + 1 : std::max(2, named + 1);
     QStringList head(book.cols);
+    QList<int> emailNamed;
     for (int k = 0; k < named; ++k) {
         const QString &name = header.at(k);
         const QString lower = name.toLower();
-        if (book.emailCol < 0 && (lower.contains(QLatin1String("email")) || lower.contains(QLatin1String("e-mail"))))
-            book.emailCol = k;
+        if (namesEmail(name))
+            emailNamed.append(k);
         if (book.firstCol < 0 && lower.contains(QLatin1String("first")))
             book.firstCol = k;
         if (book.lastCol < 0 && lower.contains(QLatin1String("last")))
@@ -255,6 +320,19 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp
         row.resize(book.cols);
         book.cells.append(std::move(row));
     }
+
+    // Of the columns named for e-mail, the first that holds an address; the
+    // first of them when none does (a type column may come before the value).
+    for (const int k : emailNamed) {
+        const bool holdsAddress = std::any_of(book.cells.cbegin() + 1, book.cells.cend(),
+                                              [k](const QStringList &row) { return row.at(k).contains(u'@'); });
+        if (holdsAddress) {
+            book.emailCol = k;
+            break;
+        }
+    }
+    if (book.emailCol < 0 && !emailNamed.isEmpty())
+        book.emailCol = emailNamed.first();
 
     book.widths = QList<int>(book.cols, kWidthUnset);
     LinedUp lineUp{&book.firstCol, &book.lastCol, &book.emailCol, &book.cells, &book.widths};
@@ -291,17 +369,46 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp
     return book;
 }
 
+namespace {
+
+// True when the bytes hold more well-formed UTF-8 sequences of two bytes or
+// more than bytes that fit in none: a code page text seldom holds such a
+// sequence, and where it does, the code page's own letters outnumber it.
+bool mostlyUtf8(QByteArrayView bytes)
+{
+    qsizetype sequences = 0;
+    qsizetype strays = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const int len = utf8SequenceLength(bytes, i);
+        if (len == 0) {
+            ++strays;
+            ++i;
+        } else {
+            ++sequences;
+            i += len;
+        }
+    }
+    return sequences > strays;
+}
+
+} // namespace
+
 bool decodeBookText(const QByteArray &bytes, QString *text, BookEncoding *encoding)
 {
     if (isWideText(bytes))
         return false;
     if (bytes.startsWith(kUtf8Bom)) {
-        *text = QString::fromUtf8(QByteArrayView(bytes).sliced(kUtf8Bom.size()));
+        *text = fromUtf8OrAnsi(QByteArrayView(bytes).sliced(kUtf8Bom.size()));
         *encoding = BookEncoding::Utf8Bom;
         return true;
     }
-    if (!isAscii(bytes) && isValidUtf8(bytes)) {
-        *text = QString::fromUtf8(bytes);
+    if (!isAscii(bytes) && (isValidUtf8(bytes) || mostlyUtf8(bytes))) {
+        *text = fromUtf8OrAnsi(bytes);
         *encoding = BookEncoding::Utf8;
         return true;
     }
@@ -312,6 +419,8 @@ bool decodeBookText(const QByteArray &bytes, QString *text, BookEncoding *encodi
 
 bool readAddressBook(const QString &path, AddressBookData *book, LineUp how)
 {
+    // Taken first: a write that comes during the read shows as a change.
+    const BookStamp stamp = bookStamp(path);
     QByteArray bytes;
     if (!readFileBytes(path, &bytes))
         return false;
@@ -319,12 +428,42 @@ bool readAddressBook(const QString &path, AddressBookData *book, LineUp how)
     BookEncoding encoding = BookEncoding::Cp1252;
     if (!decodeBookText(bytes, &text, &encoding))
         return false;
-    const QStringList lines = splitTextLines(text);
-    if (lines.isEmpty())
+    if (text.isEmpty())
         return false;
-    *book = parseAddressBook(lines, bookKind(path), how);
+    *book = parseAddressBook(text, bookKind(path, text), how);
     book->encoding = encoding;
+    book->stamp = stamp;
     return true;
+}
+
+BookStamp bookStamp(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    return {info.size(), info.lastModified()};
+}
+
+bool changedOnDisk(const QString &path, const BookStamp &stamp)
+{
+    const BookStamp now = bookStamp(path);
+    return now.size >= 0 && !(now == stamp);
+}
+
+bool bookRowsChanged(const QList<QStringList> &rows, int lastSortCol, const QString &lastSortHeader,
+                     const QList<QStringList> &opened)
+{
+    if (rows.size() != opened.size() || rows.isEmpty())
+        return true;
+    QStringList head = rows.first();
+    if (lastSortCol >= 0 && lastSortCol < head.size())
+        head[lastSortCol] = lastSortHeader;
+    if (head != opened.first())
+        return true;
+    for (qsizetype r = 1; r < rows.size(); ++r)
+        if (rows.at(r) != opened.at(r))
+            return true;
+    return false;
 }
 
 QByteArray formatAddressBook(const QList<QStringList> &cells, BookKind kind, int lastSortCol,
@@ -404,7 +543,13 @@ bool writeInPlace(const QString &path, const QByteArray &bytes)
 bool writeAddressBook(const QString &path, const QList<QStringList> &cells, int lastSortCol,
                       const QString &lastSortHeader, BookEncoding *encoding)
 {
-    const QByteArray bytes = formatAddressBook(cells, bookKind(path), lastSortCol, lastSortHeader, encoding);
+    return writeAddressBook(path, bookKind(path), cells, lastSortCol, lastSortHeader, encoding);
+}
+
+bool writeAddressBook(const QString &path, BookKind kind, const QList<QStringList> &cells, int lastSortCol,
+                      const QString &lastSortHeader, BookEncoding *encoding)
+{
+    const QByteArray bytes = formatAddressBook(cells, kind, lastSortCol, lastSortHeader, encoding);
     switch (writeThroughTemporary(path, bytes)) {
     case AtomicWrite::Written:
         return true;
@@ -438,18 +583,21 @@ QString newAddressBookPath(const QString &mainDir, const QString &typedName)
     return withTrailingSlash(mainDir) + QLatin1String("addrbooks/") + name;
 }
 
-QString editorCellText(const QString &text)
+QString editorCellText(const QString &text, const QString &cell)
 {
+    const auto hasLineBreak = [](const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); };
     qsizetype end = text.size();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == u'\r' || text.at(i) == u'\n') {
-            end = i;
-            break;
+    if (!hasLineBreak(cell)) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) == u'\r' || text.at(i) == u'\n') {
+                end = i;
+                break;
+            }
         }
     }
-    QString cell = text.left(end);
-    const qsizetype tab = cell.indexOf(u'\t');
-    return tab < 0 ? cell : cell.left(tab);
+    QString typed = text.left(end);
+    const qsizetype tab = cell.contains(u'\t') ? -1 : typed.indexOf(u'\t');
+    return tab < 0 ? typed : typed.left(tab);
 }
 
 QString editorColumnLabel(const QString &header)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,25 +11,38 @@ namespace qm {
 class FlexGrid;
 
 // Address books: comma-separated files with double-quoted cells, or
-// tab-delimited files when the path contains ".txt". Line 1 names the
-// columns; when it ends with a separator (an empty last field, as the program
-// writes it) that field belongs to a spare, unnamed column, otherwise every
-// field names a column and the spare column comes after them.
+// tab-delimited files when the path contains ".txt"; a file whose first line
+// holds ";" but neither "," nor a TAB is ";"-separated like the comma kind.
+// Line 1 names the columns; when it ends with a separator (an empty last
+// field, as the program writes it) that field belongs to a spare, unnamed
+// column, otherwise every field names a column and the spare column comes
+// after them.
 
-enum class BookKind { Comma, Tab };
+enum class BookKind { Comma, Tab, Semicolon };
 
 // The text encoding of a book file. Read as UTF-8 when the file starts with
-// the UTF-8 byte-order mark, or is well-formed UTF-8 holding at least one
-// multi-byte sequence; else as Windows-1252. Written back the same way.
+// the UTF-8 byte-order mark, or holds well-formed UTF-8 multi-byte sequences
+// and fewer bytes outside them than there are such sequences; else as
+// Windows-1252. In a UTF-8 book each run of bytes that is not UTF-8 is read
+// as Windows-1252. Written back in the encoding it was read in.
 enum class BookEncoding { Cp1252, Utf8, Utf8Bom };
 
-// Tab-delimited when the lower-cased path contains ".txt" anywhere.
+// Tab-delimited when the lower-cased path contains ".txt" anywhere, else Comma.
 [[nodiscard]] BookKind bookKind(const QString &path);
+// The kind of the book at path whose text is text: Semicolon for a comma-kind
+// path whose first line holds ";" and neither "," nor a TAB.
+[[nodiscard]] BookKind bookKind(const QString &path, QStringView text);
 
-// The fields of one file line. Comma-separated: TABs become blanks, commas
-// outside double quotes separate fields, quotes are dropped and a doubled
-// quote inside quotes stands for one quote character.
+// The fields of one record. Separated kinds: a double quote at the start of a
+// field opens a quoted field, in which a doubled quote is one quote and a
+// quote followed by the separator or the line's end closes it; any other
+// quote is a plain character, and so is an opening quote that nothing closes.
+// Tab-delimited lines split at every TAB, quotes kept.
 [[nodiscard]] QStringList splitBookLine(const QString &line, BookKind kind);
+// The fields of every record of a file's text, as splitBookLine reads them;
+// a quoted field of the separated kinds keeps its line breaks. A final line
+// end adds no record.
+[[nodiscard]] QList<QStringList> bookRecords(const QString &text, BookKind kind);
 // One row as a file line, without its line end; the inverse of splitBookLine.
 [[nodiscard]] QString joinBookLine(const QStringList &cells, BookKind kind);
 
@@ -37,6 +51,14 @@ enum class BookEncoding { Cp1252, Utf8, Utf8Bom };
 inline constexpr int kEmailColWidth = 1300;
 inline constexpr int kLastNameColWidth = 700;
 inline constexpr int kWidthUnset = -1;
+
+// What tells a file's later change by another program: its size and time.
+struct BookStamp
+{
+    qint64 size = -1; // -1: no file
+    QDateTime modified;
+    bool operator==(const BookStamp &) const = default;
+};
 
 // A book as the grid shows it after opening: columns lined up as first name,
 // last name, e-mail (each one that was found).
@@ -51,6 +73,8 @@ struct AddressBookData
     QList<int> widths;       // per column, twips or kWidthUnset
     int fileLines = 0;       // records of the file (a quoted line break joins two lines), the header included
     BookEncoding encoding = BookEncoding::Cp1252;
+    BookKind kind = BookKind::Comma;
+    BookStamp stamp;         // of the file when it was read
 };
 
 // How the columns are lined up. Book: first name, last name, then the e-mail
@@ -59,10 +83,10 @@ struct AddressBookData
 // column hidden.
 enum class LineUp { Book, Import };
 
-// Builds the grid content from the lines of a file (at least one line).
-// Comma-separated: a line that leaves a double-quoted stretch open goes on
-// with the next line, the line break read as one blank; a stretch still open
-// at the end of the file leaves its line as it is.
+// Builds the grid content from a file's text (at least one line). A quoted
+// cell keeps its line breaks. The book is as wide as its widest entry.
+[[nodiscard]] AddressBookData parseAddressBook(const QString &text, BookKind kind, LineUp how = LineUp::Book);
+// The same for lines, each ended by LF.
 [[nodiscard]] AddressBookData parseAddressBook(const QStringList &lines, BookKind kind,
                                                LineUp how = LineUp::Book);
 
@@ -74,6 +98,17 @@ bool decodeBookText(const QByteArray &bytes, QString *text, BookEncoding *encodi
 // 8-bit text (UTF-16 or UTF-32, NUL bytes) or holds no line; *book is then
 // left untouched.
 bool readAddressBook(const QString &path, AddressBookData *book, LineUp how = LineUp::Book);
+
+// The stamp of the file at path now; size -1 when it is no file.
+[[nodiscard]] BookStamp bookStamp(const QString &path);
+// True when a file is at path and it is not the one stamped (another program
+// wrote it since).
+[[nodiscard]] bool changedOnDisk(const QString &path, const BookStamp &stamp);
+
+// True when the rows, with the header of lastSortCol read as lastSortHeader,
+// differ from the rows as the book was opened.
+[[nodiscard]] bool bookRowsChanged(const QList<QStringList> &rows, int lastSortCol, const QString &lastSortHeader,
+                                   const QList<QStringList> &opened);
 
 // Column positions after column `from` is moved to position `to`.
 [[nodiscard]] int positionAfterMove(int pos, int from, int to);
@@ -87,7 +122,9 @@ void moveColumn(QList<QStringList> &cells, int from, int to);
 // lastSortCol is written as lastSortHeader (no sort mark). The text is in
 // *encoding (Windows-1252 when encoding is null); a Windows-1252 book whose
 // text the code page cannot hold is written as UTF-8 with its byte-order mark
-// instead, and *encoding becomes Utf8Bom.
+// instead, and *encoding becomes Utf8Bom. Separated kinds quote every cell,
+// line breaks kept inside the quotes; in the tab-delimited kind a TAB or a
+// line break inside a cell is written as a blank.
 [[nodiscard]] QByteArray formatAddressBook(const QList<QStringList> &cells, BookKind kind,
                                            int lastSortCol, const QString &lastSortHeader,
                                            BookEncoding *encoding = nullptr);
@@ -95,6 +132,9 @@ void moveColumn(QList<QStringList> &cells, int from, int to);
 // the book in place. False when the book could not be written at all.
 // encoding as for formatAddressBook.
 bool writeAddressBook(const QString &path, const QList<QStringList> &cells, int lastSortCol,
+                      const QString &lastSortHeader, BookEncoding *encoding = nullptr);
+// The same in the given kind (a ";"-separated book keeps its separator).
+bool writeAddressBook(const QString &path, BookKind kind, const QList<QStringList> &cells, int lastSortCol,
                       const QString &lastSortHeader, BookEncoding *encoding = nullptr);
 
 // The name shown for a book: the text after the last "/" of its path.
@@ -112,8 +152,9 @@ inline constexpr const char *kSortMarkAscending = "^ ";
 inline constexpr const char *kSortMarkDescending = "v ";
 
 // What the cell editor writes into its cell: the text before the first line
-// break, then before the first TAB.
-[[nodiscard]] QString editorCellText(const QString &text);
+// break, then before the first TAB. A cell that already holds line breaks
+// (or TABs, read from a file) keeps them as the editor has them.
+[[nodiscard]] QString editorCellText(const QString &text, const QString &cell = QString());
 // The label above the editor for a header cell: the cell and a blank, less a
 // leading "v " and then a leading "^ ", followed by ":" (so "Email :").
 [[nodiscard]] QString editorColumnLabel(const QString &header);

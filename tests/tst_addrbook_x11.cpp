@@ -1,6 +1,8 @@
 // The address book's cell editor and its messages as a user meets them under
 // a real X server: keys typed before any cell is loaded, a book that cannot be
-// written at a save point and at shut-down, a book that cannot be read.
+// written at a save point and at shut-down, a book that cannot be read; lists
+// as other programs write them kept as they are unless edited, and every
+// other cell kept when one is; a book another program wrote meanwhile.
 #include "support/mainformfixture.h"
 #include "support/msgboxkeys.h"
 #include "support/testsupport.h"
@@ -12,7 +14,9 @@
 #include "platform/filedialog.h"
 #include "platform/flexgrid.h"
 #include "platform/msgbox.h"
+#include "stores/addressbook.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QHeaderView>
@@ -30,6 +34,26 @@ const QByteArray kBook = "\"First Name\",\"Last Name\",\"Email\",\"\"\r\n\"Cy\",
                          "\"Ann\",\"Smith\",\"ann@x.org\",\"\"\r\n\"Bo\",\"Dee\",\"bo@x.org\",\"\"\r\n";
 
 const QString kCannotSave = QStringLiteral("Unable to save the address book %1. Your changes to it were not saved.");
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(QM_SOURCE_DIR "/tests/fixtures/addrbooks/") + name;
+}
+
+// A book of 1,000 entries with a stray quote on line 2 and one on line 500.
+QByteArray strayQuotesBook()
+{
+    QByteArray bytes = "\"First Name\",\"Last Name\",\"Email\",\"\"\r\n";
+    for (int i = 1; i <= 1000; ++i) {
+        if (i == 1)
+            bytes += "\"Ann\",\"Lee,\"ann@example.test\",\"\"\r\n";
+        else if (i == 499)
+            bytes += "\"Bob\",\"O\"Neil\",\"bob@example.test\",\"\"\r\n";
+        else
+            bytes += "\"P" + QByteArray::number(i) + "\",\"Q\",\"p" + QByteArray::number(i) + "@example.test\",\"\"\r\n";
+    }
+    return bytes;
+}
 
 QPoint cellCentre(FlexGrid *g, int row, int col)
 {
@@ -50,6 +74,10 @@ private slots:
     void bookThatCannotBeWritten();
     void bookThatCannotBeRead();
     void newBookThatCannotBeCreated();
+    void foreignListsKept_data();
+    void foreignListsKept();
+    void bookChangedByAnotherProgram();
+    void editingACellThatHoldsLineBreaks();
 
 private:
     // A started main window with the address pane in view.
@@ -190,6 +218,11 @@ void TestAddrBookX11::bookThatCannotBeWritten()
     // that could be opened is opened all the same.
     const QString stuck = writeBook(QStringLiteral("stuck.csv"), kBook);
     openAddressBook(m, stuck);
+    QVERIFY(xClick(g->viewport(), cellCentre(g, 2, 0)));
+    QVERIFY(waitUntil([&] { return m->TextEdit->hasFocus() && m->TextEdit->Text() == u"Ann"; }));
+    QVERIFY(xKey(Qt::Key_End));
+    QVERIFY(xType(QStringLiteral("a")));
+    QVERIFY(waitUntil([&] { return g->TextMatrix(2, 0) == u"Anna"; }));
     QVERIFY(makeUnwritable(stuck));
     const QString other = writeBook(QStringLiteral("other.csv"), kBook);
     MessageBoxSeen seen;
@@ -287,6 +320,177 @@ void TestAddrBookX11::newBookThatCannotBeCreated()
     QCOMPARE(m->open_address_book, before);
     QVERIFY(!m->MSFlexGrid1->isHidden());
     dialog.reject();
+}
+
+void TestAddrBookX11::foreignListsKept_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<QByteArray>>("keptAfterEdit"); // in the file written after the edit
+    QTest::addColumn<int>("entries");
+    const auto f = [](const char *name) {
+        const QString path = fixture(QString::fromLatin1(name));
+        return readFile(path);
+    };
+    QTest::newRow("stray quotes in 1,000 entries")
+        << "stray.csv" << strayQuotesBook()
+        << QList<QByteArray>{"\"Lee,\"\"ann@example.test\"", "\"O\"\"Neil\"", "\"P1000\""} << 1000;
+    QTest::newRow("bare quotes")
+        << "acid-quotes.csv" << f("acid-quotes.csv")
+        << QList<QByteArray>{"37\xc2\xb0" "36'37.8\"\"N 122\xc2\xb0" "22'29.4\"\"W", "said \"\"hi\"\""} << 3;
+    QTest::newRow("fields past the header")
+        << "wider-than-header.csv" << f("wider-than-header.csv")
+        << QList<QByteArray>{"\"Mobile 0170 555\",\"Berlin\",\"\""} << 2;
+    QTest::newRow("line breaks in quoted cells")
+        << "multiline-address.csv" << f("multiline-address.csv")
+        << QList<QByteArray>{"\"Storgata 1\nOslo 0155\nNO\"", "\"Karl Johans gate 2\r\n0154 Oslo\""} << 3;
+    QTest::newRow("UTF-8 appended to in Windows-1252")
+        << "utf8-appended-cp1252.csv" << f("utf8-appended-cp1252.csv")
+        << QList<QByteArray>{"\"J\xc3\xbcrgen\",\"Wei\xc3\x9f\"", "\"\xc5\xbb\xc3\xb3\xc5\x82\xc4\x87\""} << 3;
+    QTest::newRow("semicolons")
+        << "semicolon-de.csv" << f("semicolon-de.csv")
+        << QList<QByteArray>{"\"Vorname\";\"Nachname\";\"E-Mail-Adresse\";\"Firma\";\"Ort\";\"\"",
+                             "\"Wei\xdf; S\xf6hne GmbH\"", "\"Maier \"\"& Co\"\"\""}
+        << 3;
+    QTest::newRow("e-mail type before the address")
+        << "google-export.csv" << f("google-export.csv")
+        << QList<QByteArray>{"\"Met at the fair,\nstand 12\"", "\"* Home\""} << 3;
+}
+
+// Opened and left by a save point: not a byte changes. Opened again and one
+// cell typed into: the file written keeps every other cell as it was read.
+void TestAddrBookX11::foreignListsKept()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QList<QByteArray>, keptAfterEdit);
+    QFETCH(int, entries);
+    QVERIFY(!content.isEmpty());
+    QVERIFY(start());
+    FlexGrid *g = m->MSFlexGrid1;
+    const QString path = writeBook(file, content);
+    const QString other = writeBook(QStringLiteral("other.csv"), kBook);
+
+    QVERIFY(clickOpen(path));
+    QVERIFY(waitUntil([&] { return m->open_address_book == path && !g->isHidden(); }));
+    QCOMPARE(g->Rows(), entries + 1);
+    const QString email = g->TextMatrix(2, m->email_col.value_or(-1));
+    QVERIFY2(email.contains(u'@'), qPrintable(email));
+    QVERIFY(clickOpen(other));
+    QVERIFY(waitUntil([&] { return m->open_address_book == other; }));
+    QCOMPARE(readFile(path), content);
+
+    QVERIFY(clickOpen(path));
+    QVERIFY(waitUntil([&] { return m->open_address_book == path && !g->isHidden(); }));
+    QList<QStringList> expected = g->cells();
+    QVERIFY(xClick(g->viewport(), cellCentre(g, 1, 0)));
+    QVERIFY(waitUntil([&] { return m->TextEdit->hasFocus() && m->TextEdit->Text() == expected[1][0]; }));
+    QVERIFY(xKey(Qt::Key_End));
+    QVERIFY(xType(QStringLiteral("z")));
+    expected[1][0] += u'z';
+    QVERIFY(waitUntil([&] { return g->TextMatrix(1, 0) == expected[1][0]; }));
+    QVERIFY(clickOpen(other));
+    QVERIFY(waitUntil([&] { return m->open_address_book == other; }));
+
+    const QByteArray written = readFile(path);
+    QVERIFY(written != content);
+    for (const QByteArray &kept : keptAfterEdit)
+        QVERIFY2(written.contains(kept), kept.constData());
+    AddressBookData back;
+    QVERIFY(readAddressBook(path, &back));
+    QCOMPARE(back.cells, expected);
+}
+
+// Another program writes the open book: with nothing changed here its file
+// stays; with an edit the user is asked, and No keeps the other program's file.
+void TestAddrBookX11::bookChangedByAnotherProgram()
+{
+    QVERIFY(start());
+    FlexGrid *g = m->MSFlexGrid1;
+    const QString path = writeBook(QStringLiteral("shared.csv"), kBook);
+    const QString other = writeBook(QStringLiteral("other.csv"), kBook);
+    const QByteArray theirs = "First,Last,Email\nCy,Lee,cy@x.org\nDi,Fox,di@x.org\n";
+    const QByteArray theirsAgain = "First,Last,Email\nCy,Lee,cy@x.org\n";
+    const QString question =
+        QStringLiteral("shared.csv was changed by another program since it was opened. Save your changes over it?");
+
+    // No edit: nothing written, nothing asked.
+    QVERIFY(clickOpen(path));
+    QVERIFY(waitUntil([&] { return m->open_address_book == path && !g->isHidden(); }));
+    QVERIFY(writeFile(path, theirs));
+    MessageBoxSeen unasked;
+    xPressOnNextMessageBox(Qt::Key_Escape, &unasked);
+    QVERIFY(clickOpen(other));
+    QVERIFY(waitUntil([&] { return m->open_address_book == other; }));
+    xSettle(200);
+    QVERIFY(!unasked.shown);
+    QCOMPARE(readFile(path), theirs);
+
+    for (const bool save : {false, true}) {
+        QVERIFY(clickOpen(path));
+        QVERIFY(waitUntil([&] { return m->open_address_book == path && !g->isHidden(); }));
+        QCOMPARE(g->TextMatrix(2, 0), QStringLiteral("Di"));
+        QVERIFY(xClick(g->viewport(), cellCentre(g, 2, 0)));
+        QVERIFY(waitUntil([&] { return m->TextEdit->hasFocus() && m->TextEdit->Text() == u"Di"; }));
+        QVERIFY(xKey(Qt::Key_End));
+        QVERIFY(xType(QStringLiteral("ana")));
+        QVERIFY(waitUntil([&] { return g->TextMatrix(2, 0) == u"Diana"; }));
+        // Same size or not, the file is not the one read.
+        QVERIFY(writeFile(path, save ? theirs : theirsAgain));
+        if (save) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        }
+        MessageBoxSeen seen;
+        xPressOnNextMessageBox(save ? Qt::Key_Y : Qt::Key_Return, &seen);
+        QVERIFY(clickOpen(other));
+        QVERIFY(waitUntil([&] { return seen.shown && m->open_address_book == other; }));
+        QCOMPARE(seen.text, question);
+        QCOMPARE(seen.defaultButton, QStringLiteral("No"));
+        if (!save) {
+            QCOMPARE(readFile(path), theirsAgain);
+            QVERIFY(writeFile(path, theirs)); // as the loop's next turn reads it
+        } else {
+            const QByteArray ours = readFile(path);
+            QVERIFY2(ours.contains("\"Diana\",\"Fox\",\"di@x.org\""), ours.constData());
+        }
+    }
+}
+
+// Typing into a cell that holds line breaks keeps them; a line break pasted
+// into a cell without any still cuts the text there.
+void TestAddrBookX11::editingACellThatHoldsLineBreaks()
+{
+    QVERIFY(start());
+    FlexGrid *g = m->MSFlexGrid1;
+    const QString path = writeBook(QStringLiteral("lines.csv"), readFile(fixture(QStringLiteral("multiline-address.csv"))));
+    QVERIFY(clickOpen(path));
+    QVERIFY(waitUntil([&] { return m->open_address_book == path && !g->isHidden(); }));
+    QCOMPARE(g->TextMatrix(1, 3), QStringLiteral("Storgata 1\nOslo 0155\nNO"));
+    QVERIFY(xClick(g->viewport(), cellCentre(g, 1, 0)));
+    QVERIFY(waitUntil([&] { return m->TextEdit->hasFocus() && g->Row() == 1 && g->Col() == 0; }));
+    for (int c = 0; c < 3; ++c)
+        QVERIFY(xKey(Qt::Key_Tab));
+    QVERIFY(waitUntil([&] { return m->TextEdit->hasFocus() && g->Row() == 1 && g->Col() == 3; }));
+    QVERIFY(xKey(Qt::Key_End));
+    QVERIFY(xType(QStringLiteral("RWAY")));
+    QVERIFY(waitUntil([&] { return g->TextMatrix(1, 3).endsWith(u"RWAY"); }));
+    QCOMPARE(g->TextMatrix(1, 3), QStringLiteral("Storgata 1\nOslo 0155\nNORWAY"));
+
+    QVERIFY(xKey(Qt::Key_Down));
+    QVERIFY(xKey(Qt::Key_Down));
+    QVERIFY(waitUntil([&] { return m->TextEdit->hasFocus() && g->Row() == 3 && g->Col() == 3; }));
+    QApplication::clipboard()->setText(QStringLiteral("Fjellveien 3\nBergen"));
+    QVERIFY(xKey(Qt::Key_V, Qt::ControlModifier));
+    QVERIFY(waitUntil([&] { return !g->TextMatrix(3, 3).isEmpty(); }));
+    QCOMPARE(g->TextMatrix(3, 3), QStringLiteral("Fjellveien 3"));
+
+    m_fixture->close();
+    AddressBookData back;
+    QVERIFY(readAddressBook(path, &back));
+    QCOMPARE(back.cells.at(1).at(3), QStringLiteral("Storgata 1\nOslo 0155\nNORWAY"));
+    QCOMPARE(back.cells.at(2).at(3), QStringLiteral("Karl Johans gate 2\r\n0154 Oslo"));
 }
 
 QM_X11_WEB_TEST_MAIN(TestAddrBookX11)

@@ -16,6 +16,7 @@ using namespace qm;
 using Table = QList<QStringList>;
 Q_DECLARE_METATYPE(qm::BookKind)
 Q_DECLARE_METATYPE(qm::BookEncoding)
+Q_DECLARE_METATYPE(qm::LineUp)
 
 namespace {
 
@@ -60,6 +61,15 @@ private slots:
     void columnLabel();
     void join_data();
     void join();
+    void readAsSpreadsheets_data();
+    void readAsSpreadsheets();
+    void widerEntriesAndEmailColumn_data();
+    void widerEntriesAndEmailColumn();
+    void separatorFromFirstLine_data();
+    void separatorFromFirstLine();
+    void writtenAsRead_data();
+    void writtenAsRead();
+    void changeSeen();
 };
 
 void TestAddressBook::kindFromPath_data()
@@ -96,14 +106,18 @@ void TestAddressBook::splitLine_data()
     QTest::newRow("doubled quote is one quote") << R"("say ""hi""","")" << C
                                                 << QStringList{"say \"hi\"", ""};
     QTest::newRow("only a quote") << R"("""","")" << C << QStringList{"\"", ""};
-    QTest::newRow("quotes in the middle dropped") << R"("a"b,c"d"e)" << C << QStringList{"ab", "cde"};
-    QTest::newRow("text after a closing quote") << R"("a"x,"b")" << C << QStringList{"ax", "b"};
+    QTest::newRow("quotes that close nothing are text") << R"("a"b,c"d"e)" << C << QStringList{"\"a\"b", "c\"d\"e"};
+    QTest::newRow("a quote before other text does not close") << R"("a"x,"b")" << C << QStringList{"a\"x,\"b"};
     QTest::newRow("plain cells, then a mixed one") << R"("a",b"c",d,"""")" << C
-                                                   << QStringList{"a", "bc", "d", "\""};
-    QTest::newRow("tab becomes blank") << "\"a\tb\",c" << C << QStringList{"a b", "c"};
+                                                   << QStringList{"a", "b\"c\"", "d", "\""};
+    QTest::newRow("tab kept inside a cell") << "\"a\tb\",c" << C << QStringList{"a\tb", "c"};
     QTest::newRow("empty cells") << R"("","","")" << C << QStringList{"", "", ""};
     QTest::newRow("empty line") << "" << C << QStringList{""};
-    QTest::newRow("unclosed quote") << R"("abc,def)" << C << QStringList{"abc,def"};
+    QTest::newRow("unclosed quote") << R"("abc,def)" << C << QStringList{"\"abc", "def"};
+    QTest::newRow("semicolons") << R"(Weiß;"Weiß; Söhne GmbH";"")" << BookKind::Semicolon
+                                << QStringList{"Weiß", "Weiß; Söhne GmbH", ""};
+    QTest::newRow("comma in a semicolon line") << "Maier, Dr.;x" << BookKind::Semicolon
+                                               << QStringList{"Maier, Dr.", "x"};
     QTest::newRow("tab kind") << "Ann\tLee\tann@x.org\t" << T << QStringList{"Ann", "Lee", "ann@x.org", ""};
     QTest::newRow("tab kind keeps quotes and commas") << "\"Ann\"\tLee, A\t" << T
                                                       << QStringList{"\"Ann\"", "Lee, A", ""};
@@ -261,9 +275,12 @@ void TestAddressBook::rowsFillFromColumnZero()
     const AddressBookData book =
         parseAddressBook({"First,Last,Email,", "Ann", "Bo,Bee,b@x.org,,extra,more", ""}, BookKind::Comma);
     QCOMPARE(book.cells.size(), 4);
-    QCOMPARE(book.cells.at(1), (QStringList{"Ann", "", "", ""}));
-    QCOMPARE(book.cells.at(2), (QStringList{"Bo", "Bee", "b@x.org", ""}));
-    QCOMPARE(book.cells.at(3), (QStringList{"", "", "", ""}));
+    QCOMPARE(book.cols, 7);
+    QCOMPARE(book.cells.at(0), (QStringList{"First", "Last", "Email", "", "", "", ""}));
+    QCOMPARE(book.cells.at(1), (QStringList{"Ann", "", "", "", "", "", ""}));
+    QCOMPARE(book.cells.at(2), (QStringList{"Bo", "Bee", "b@x.org", "", "extra", "more", ""}));
+    QCOMPARE(book.cells.at(3), (QStringList{"", "", "", "", "", "", ""}));
+    QCOMPARE(book.widths.constLast(), 0);
 }
 
 void TestAddressBook::quotedLineBreaks_data()
@@ -276,27 +293,27 @@ void TestAddressBook::quotedLineBreaks_data()
 
     QTest::newRow("two lines in one cell")
         << C << QStringList{head, "Ann,a@x.org,\"Zeile 1", "Zeile 2\",", "Bo,b@x.org,,"}
-        << Table{{"Name", "Email", "Notes", ""}, {"Ann", "a@x.org", "Zeile 1 Zeile 2", ""}, {"Bo", "b@x.org", "", ""}};
-    QTest::newRow("empty line inside: one blank per line break")
+        << Table{{"Name", "Email", "Notes", ""}, {"Ann", "a@x.org", "Zeile 1\nZeile 2", ""}, {"Bo", "b@x.org", "", ""}};
+    QTest::newRow("empty line inside is kept")
         << C << QStringList{head, "Ann,a@x.org,\"a", "", "b\","}
-        << Table{{"Name", "Email", "Notes", ""}, {"Ann", "a@x.org", "a  b", ""}};
+        << Table{{"Name", "Email", "Notes", ""}, {"Ann", "a@x.org", "a\n\nb", ""}};
     QTest::newRow("cells after the break stay in their entry")
         << C << QStringList{"Name,Notes,Email,", "Ann,\"x", "y\",a@x.org,"}
-        << Table{{"Name", "Notes", "Email", ""}, {"Ann", "x y", "a@x.org", ""}};
+        << Table{{"Name", "Notes", "Email", ""}, {"Ann", "x\ny", "a@x.org", ""}};
     QTest::newRow("doubled quote before the break stays inside")
         << C << QStringList{head, "Ann,a@x.org,\"say \"\"hi\"\"", "bye\","}
-        << Table{{"Name", "Email", "Notes", ""}, {"Ann", "a@x.org", "say \"hi\" bye", ""}};
+        << Table{{"Name", "Email", "Notes", ""}, {"Ann", "a@x.org", "say \"hi\"\nbye", ""}};
     QTest::newRow("comma inside the continued stretch")
         << C << QStringList{head, "Ann,a@x.org,\"one,", "two\","}
-        << Table{{"Name", "Email", "Notes", ""}, {"Ann", "a@x.org", "one, two", ""}};
+        << Table{{"Name", "Email", "Notes", ""}, {"Ann", "a@x.org", "one,\ntwo", ""}};
     QTest::newRow("line break in a header name")
         << C << QStringList{"\"Home", "Phone\",Email,", "1,a@x.org,"}
-        << Table{{"Home Phone", "Email", ""}, {"1", "a@x.org", ""}};
+        << Table{{"Home\nPhone", "Email", ""}, {"1", "a@x.org", ""}};
     // A quote that nothing closes leaves its line alone: later entries stay entries.
     QTest::newRow("stray quote never closed")
         << C << QStringList{head, "Ann,a@x.org,\"oops", "Bo,b@x.org,,", "Cy,c@x.org,,"}
         << Table{{"Name", "Email", "Notes", ""},
-                 {"Ann", "a@x.org", "oops", ""},
+                 {"Ann", "a@x.org", "\"oops", ""},
                  {"Bo", "b@x.org", "", ""},
                  {"Cy", "c@x.org", "", ""}};
     // Tab-delimited lines keep their quotes as text and are never joined.
@@ -332,8 +349,17 @@ void TestAddressBook::decode_data()
     QTest::newRow("mark on plain ASCII") << QByteArray("\xef\xbb\xbf" "Email") << true << B << "Email";
     QTest::newRow("only the mark") << QByteArray("\xef\xbb\xbf") << true << B << "";
     QTest::newRow("four-byte sequence") << QByteArray("\xf0\x9f\x98\x80") << true << U << QString::fromUtf8("😀");
-    QTest::newRow("UTF-8 then a code page byte") << QByteArray("\xc3\xa9 \xe9") << true << W
-                                                 << QString::fromUtf8("Ã© é");
+    QTest::newRow("UTF-8 then a code page byte") << QByteArray("\xc3\xa9\xc3\xa8 \xe9") << true << U
+                                                 << QString::fromUtf8("éè é");
+    QTest::newRow("as many UTF-8 look-alikes as code page letters") << QByteArray("\xc3\xa9 \xe9") << true << W
+                                                                    << QString::fromUtf8("Ã© é");
+    QTest::newRow("UTF-8 book appended to in the code page")
+        << QByteArray("\xc5\x81ukasz \xc5\xbb\xc3\xb3\xc5\x82\xc4\x87\r\n\xc3\x85sa\r\nJ\xfcrgen Wei\xdf\r\n") << true
+        << U << QString::fromUtf8("Łukasz Żółć\r\nÅsa\r\nJürgen Weiß\r\n");
+    QTest::newRow("code page letters with the mark") << QByteArray("\xef\xbb\xbf" "J\xfcrgen, \xc3\xa9") << true
+                                                      << B << QString::fromUtf8("Jürgen, é");
+    QTest::newRow("code page book with one UTF-8 look-alike")
+        << QByteArray("\xc3\xa9 \xe9 \xfc \xdf") << true << W << QString::fromUtf8("Ã© é ü ß");
     QTest::newRow("sequence cut at the end") << QByteArray("ab\xc3") << true << W << QString::fromUtf8("abÃ");
     QTest::newRow("overlong form") << QByteArray("\xc0\xaf") << true << W << QString::fromUtf8("À¯");
     QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << true << W << QString::fromUtf8("í\u00a0€");
@@ -529,20 +555,26 @@ void TestAddressBook::newBookPath()
 void TestAddressBook::editorText_data()
 {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("before"); // the cell before the change
     QTest::addColumn<QString>("cell");
-    QTest::newRow("plain") << "ann@x.org" << "ann@x.org";
-    QTest::newRow("CR LF") << "one\r\ntwo" << "one";
-    QTest::newRow("LF") << "one\ntwo" << "one";
-    QTest::newRow("TAB") << "one\ttwo" << "one";
-    QTest::newRow("TAB after the line break") << "a b\nc\td" << "a b";
-    QTest::newRow("line break first") << "\nx" << "";
+    QTest::newRow("plain") << "ann@x.org" << "ann@x.or" << "ann@x.org";
+    QTest::newRow("CR LF") << "one\r\ntwo" << "" << "one";
+    QTest::newRow("LF") << "one\ntwo" << "one" << "one";
+    QTest::newRow("TAB") << "one\ttwo" << "" << "one";
+    QTest::newRow("TAB after the line break") << "a b\nc\td" << "" << "a b";
+    QTest::newRow("line break first") << "\nx" << "" << "";
+    QTest::newRow("a cell of several lines keeps them") << "Storgata 1\nOslo\r\nNOx" << "Storgata 1\nOslo\r\nNO"
+                                                        << "Storgata 1\nOslo\r\nNOx";
+    QTest::newRow("a cell of several lines still loses a TAB") << "a\nb\tc" << "a\nb" << "a\nb";
+    QTest::newRow("a cell with a TAB keeps it") << "a\tbc" << "a\tb" << "a\tbc";
 }
 
 void TestAddressBook::editorText()
 {
     QFETCH(QString, typed);
+    QFETCH(QString, before);
     QFETCH(QString, cell);
-    QCOMPARE(editorCellText(typed), cell);
+    QCOMPARE(editorCellText(typed, before), cell);
 }
 
 void TestAddressBook::columnLabel_data()
@@ -587,6 +619,206 @@ void TestAddressBook::join()
     QFETCH(QString, address);
     QFETCH(QString, result);
     QCOMPARE(joinAddress(field, address), result);
+}
+
+// Whole texts read record by record: csv-spectrum's cases, then lists as
+// people and other programs really write them.
+void TestAddressBook::readAsSpreadsheets_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Table>("records");
+    const Table abc{{"a", "b", "c"}, {"1", "2", "3"}};
+    QTest::newRow("simple") << "a,b,c\n1,2,3\n" << abc;
+    QTest::newRow("simple, CR LF") << "a,b,c\r\n1,2,3\r\n" << abc;
+    QTest::newRow("no final line end") << "a,b,c\r\n1,2,3" << abc;
+    QTest::newRow("comma in quotes")
+        << "first,last,address,city,zip\nJohn,Doe,120 any st.,\"Anytown, WW\",08123\n"
+        << Table{{"first", "last", "address", "city", "zip"}, {"John", "Doe", "120 any st.", "Anytown, WW", "08123"}};
+    QTest::newRow("empty quoted cells") << "a,b,c\n1,\"\",\"\"\n2,3,4\n"
+                                        << Table{{"a", "b", "c"}, {"1", "", ""}, {"2", "3", "4"}};
+    QTest::newRow("empty quoted cells, CR LF") << "a,b,c\r\n1,\"\",\"\"\r\n2,3,4\r\n"
+                                               << Table{{"a", "b", "c"}, {"1", "", ""}, {"2", "3", "4"}};
+    QTest::newRow("escaped quotes") << "a,b\n1,\"ha \"\"ha\"\" ha\"\n3,4\n"
+                                    << Table{{"a", "b"}, {"1", "ha \"ha\" ha"}, {"3", "4"}};
+    QTest::newRow("json") << "key,val\n1,\"{\"\"type\"\": \"\"Point\"\", \"\"coordinates\"\": [102.0, 0.5]}\"\n"
+                          << Table{{"key", "val"}, {"1", "{\"type\": \"Point\", \"coordinates\": [102.0, 0.5]}"}};
+    QTest::newRow("newlines") << "a,b,c\n1,2,3\n\"Once upon \na time\",5,6\n7,8,9\n"
+                              << Table{{"a", "b", "c"}, {"1", "2", "3"}, {"Once upon \na time", "5", "6"}, {"7", "8", "9"}};
+    QTest::newRow("newlines, CR LF")
+        << "a,b,c\r\n1,2,3\r\n\"Once upon \r\na time\",5,6\r\n7,8,9\r\n"
+        << Table{{"a", "b", "c"}, {"1", "2", "3"}, {"Once upon \r\na time", "5", "6"}, {"7", "8", "9"}};
+    QTest::newRow("quotes and newlines") << "a,b\n1,\"ha \n\"\"ha\"\" \nha\"\n3,4\n"
+                                         << Table{{"a", "b"}, {"1", "ha \n\"ha\" \nha"}, {"3", "4"}};
+    QTest::newRow("UTF-8") << QString::fromUtf8("a,b,c\n1,2,3\n4,5,ʤ\n")
+                           << Table{{"a", "b", "c"}, {"1", "2", "3"}, {"4", "5", QString::fromUtf8("ʤ")}};
+    QTest::newRow("bare quote in an unquoted cell")
+        << QString::fromUtf8("place,at\nSFO,37°36'37.8\"N 122°22'29.4\"W\n")
+        << Table{{"place", "at"}, {"SFO", QString::fromUtf8("37°36'37.8\"N 122°22'29.4\"W")}};
+    QTest::newRow("quote inside a quoted cell, not doubled")
+        << "\"Bob\",\"O\"Neil\",\"bob@x.test\",\"\"\n" << Table{{"Bob", "O\"Neil", "bob@x.test", ""}};
+    QTest::newRow("stray quote before a comma inside a cell")
+        << "\"Ann\",\"Lee,\"ann@x.test\",\"\"\n\"Cy\",\"Fu\",\"cy@x.test\",\"\"\n"
+        << Table{{"Ann", "Lee,\"ann@x.test", ""}, {"Cy", "Fu", "cy@x.test", ""}};
+    QTest::newRow("opening quote that nothing closes")
+        << "Ann,\"Lee,ann@x.test\nBo,Fu,bo@x.test\n" << Table{{"Ann", "\"Lee", "ann@x.test"}, {"Bo", "Fu", "bo@x.test"}};
+    QTest::newRow("opening quote closed on a later line")
+        << "Ann,\"Lee,ann@x.test\n\"Bo\",Fu\n" << Table{{"Ann", "Lee,ann@x.test\n\"Bo", "Fu"}};
+    QTest::newRow("quote after a blank opens nothing") << "Ann, \"Lee, Jr\"\n" << Table{{"Ann", " \"Lee", " Jr\""}};
+    QTest::newRow("lone CR ends a line") << "a,b\r1,2\r" << Table{{"a", "b"}, {"1", "2"}};
+    QTest::newRow("empty line is an empty record") << "a,b\r\n\r\n1,2\r\n" << Table{{"a", "b"}, {""}, {"1", "2"}};
+    QTest::newRow("quoted empty cell at the end of the text") << "a,\"\"" << Table{{"a", ""}};
+    QTest::newRow("a lone quote at the end") << "a,\"" << Table{{"a", "\""}};
+}
+
+void TestAddressBook::readAsSpreadsheets()
+{
+    QFETCH(QString, text);
+    QFETCH(Table, records);
+    QCOMPARE(bookRecords(text, BookKind::Comma), records);
+    // The same with ";" for "," where no cell holds either.
+    const bool plain = std::none_of(records.cbegin(), records.cend(), [](const QStringList &r) {
+        return r.join(QString()).contains(u',') || r.join(QString()).contains(u';');
+    });
+    if (plain)
+        QCOMPARE(bookRecords(QString(text).replace(u',', u';'), BookKind::Semicolon), records);
+}
+
+void TestAddressBook::widerEntriesAndEmailColumn_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<LineUp>("how");
+    QTest::addColumn<Table>("cells");
+    QTest::addColumn<int>("emailCol");
+    QTest::addColumn<QList<int>>("widths");
+    const int U = kWidthUnset;
+    QTest::newRow("fields past the header get columns of their own")
+        << "First,Last,Email\r\nAnn,Lee,ann@x.test,Mobile 0170 555,Berlin\r\nBob,Marx,bob@x.test\r\n" << LineUp::Book
+        << Table{{"First", "Last", "Email", "", "", ""},
+                 {"Ann", "Lee", "ann@x.test", "Mobile 0170 555", "Berlin", ""},
+                 {"Bob", "Marx", "bob@x.test", "", "", ""}}
+        << 2 << QList<int>{U, 700, 1300, U, U, 0};
+    QTest::newRow("the program's own spare column stays the spare column")
+        << "\"First\",\"Email\",\"\"\r\n\"Ann\",\"a@x.test\",\"hidden\"\r\n" << LineUp::Book
+        << Table{{"First", "Email", ""}, {"Ann", "a@x.test", "hidden"}} << 1 << QList<int>{U, 1300, 0};
+    QTest::newRow("empty fields past the header add nothing")
+        << "First,Email\r\nAnn,a@x.test,,,\r\n" << LineUp::Book << Table{{"First", "Email", ""}, {"Ann", "a@x.test", ""}}
+        << 1 << QList<int>{U, 1300, 0};
+    const QString google = "Name,Given Name,Family Name,E-mail 1 - Type,E-mail 1 - Value\r\n"
+                           "Ann Lee,Ann,Lee,* Home,ann@x.test\r\nBo Fu,Bo,Fu,* Work,\r\n";
+    const Table googleCells{{"Name", "Given Name", "E-mail 1 - Value", "Family Name", "E-mail 1 - Type", ""},
+                            {"Ann Lee", "Ann", "ann@x.test", "Lee", "* Home", ""},
+                            {"Bo Fu", "Bo", "", "Fu", "* Work", ""}};
+    QTest::newRow("type column before the address column") << google << LineUp::Book << googleCells << 2
+                                                           << QList<int>{U, U, 1300, U, U, 0};
+    QTest::newRow("type column before the address column, import") << google << LineUp::Import << googleCells << 2
+                                                                   << QList<int>{U, U, U, U, U, 0};
+    QTest::newRow("no e-mail column holds an address: the first named")
+        << "Name,Email Type,Email\r\nAnn,Home,\r\n" << LineUp::Book
+        << Table{{"Name", "Email Type", "Email", ""}, {"Ann", "Home", "", ""}} << 1 << QList<int>{U, 1300, U, 0};
+}
+
+void TestAddressBook::widerEntriesAndEmailColumn()
+{
+    QFETCH(QString, text);
+    QFETCH(LineUp, how);
+    QFETCH(Table, cells);
+    QFETCH(int, emailCol);
+    QFETCH(QList<int>, widths);
+    const AddressBookData book = parseAddressBook(text, BookKind::Comma, how);
+    QCOMPARE(book.cells, cells);
+    QCOMPARE(book.cols, cells.at(0).size());
+    QCOMPARE(book.emailCol, emailCol);
+    QCOMPARE(book.widths, widths);
+}
+
+void TestAddressBook::separatorFromFirstLine_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<BookKind>("kind");
+    QTest::newRow("semicolons") << "/b/de.csv" << "Vorname;Nachname;E-Mail-Adresse\r\nA;B,C;x\r\n" << BookKind::Semicolon;
+    QTest::newRow("commas and semicolons") << "/b/a.csv" << "Name;Title,Email\r\n" << BookKind::Comma;
+    QTest::newRow("semicolon in a later line only") << "/b/a.csv" << "Name,Email\r\nA;B,x\r\n" << BookKind::Comma;
+    QTest::newRow("tab and semicolon") << "/b/a.csv" << "Name\tE;mail\r\n" << BookKind::Comma;
+    QTest::newRow("tab-delimited path") << "/b/a.txt" << "Name;Email\r\n" << BookKind::Tab;
+    QTest::newRow("one column") << "/b/a.csv" << "Email\r\na;b\r\n" << BookKind::Comma;
+}
+
+void TestAddressBook::separatorFromFirstLine()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    QFETCH(BookKind, kind);
+    QCOMPARE(bookKind(path, text), kind);
+}
+
+void TestAddressBook::writtenAsRead_data()
+{
+    QTest::addColumn<BookKind>("kind");
+    QTest::addColumn<Table>("cells");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("line breaks inside the quotes")
+        << BookKind::Comma << Table{{"Name", "Address", ""}, {"Kari", "Storgata 1\nOslo 0155\r\nNO", ""}}
+        << QByteArray("\"Name\",\"Address\",\"\"\r\n\"Kari\",\"Storgata 1\nOslo 0155\r\nNO\",\"\"\r\n");
+    QTest::newRow("semicolons")
+        << BookKind::Semicolon
+        << Table{{"Vorname", "Firma", ""}, {QString::fromUtf8("Jürgen"), QString::fromUtf8("Weiß; Söhne \"GmbH\""), ""}}
+        << QByteArray("\"Vorname\";\"Firma\";\"\"\r\n\"J\xfcrgen\";\"Wei\xdf; S\xf6hne \"\"GmbH\"\"\";\"\"\r\n");
+    QTest::newRow("tab kind: a TAB or a line break in a cell becomes a blank")
+        << BookKind::Tab << Table{{"Name", "Address", ""}, {"Kari", "Storgata 1\r\nOslo\tN\nO", ""}}
+        << QByteArray("Name\tAddress\t\r\nKari\tStorgata 1 Oslo N O\t\r\n");
+}
+
+void TestAddressBook::writtenAsRead()
+{
+    QFETCH(BookKind, kind);
+    QFETCH(Table, cells);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(formatAddressBook(cells, kind, 0, cells.at(0).at(0)), bytes);
+    if (kind == BookKind::Tab)
+        return;
+    const AddressBookData back = parseAddressBook(fromAnsi(bytes), kind);
+    QCOMPARE(back.cells, cells);
+    QCOMPARE(back.fileLines, cells.size());
+}
+
+void TestAddressBook::changeSeen()
+{
+    const Table opened{{"First", "Email", ""}, {"Ann", "a@x.test", ""}, {"Bo", "b@x.test", ""}};
+    QVERIFY(!bookRowsChanged(opened, 0, "First", opened));
+    QVERIFY(!bookRowsChanged(opened, -1, QString(), opened));
+    Table sortedMark = opened;
+    sortedMark[0][1] = QStringLiteral("^ Email");
+    QVERIFY(!bookRowsChanged(sortedMark, 1, "Email", opened)); // the mark alone is no change
+    Table edited = opened;
+    edited[2][0] = QStringLiteral("Bob");
+    QVERIFY(bookRowsChanged(edited, 0, "First", opened));
+    const Table sorted{opened.at(0), opened.at(2), opened.at(1)};
+    QVERIFY(bookRowsChanged(sorted, 0, "First", opened));
+    QVERIFY(bookRowsChanged(opened.mid(0, 2), 0, "First", opened));
+    QVERIFY(bookRowsChanged(opened + Table{{"", "", ""}}, 0, "First", opened));
+    QVERIFY(bookRowsChanged(opened, 1, "Mail", opened)); // a header that reads otherwise
+
+    // Another program's write shows in the size or in the time.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.csv");
+    QVERIFY(writeFileAtomic(path, "\"First\",\"\"\r\n"));
+    const BookStamp stamp = bookStamp(path);
+    QVERIFY(stamp.size > 0);
+    QVERIFY(!changedOnDisk(path, stamp));
+    QVERIFY(writeFileAtomic(path, "\"First\",\"\",\"\"\r\n"));
+    QVERIFY(changedOnDisk(path, stamp));
+    QVERIFY(writeFileAtomic(path, "\"Frist\",\"\"\r\n"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(stamp.modified.addSecs(-5), QFileDevice::FileModificationTime));
+    f.close();
+    QVERIFY(changedOnDisk(path, stamp));
+    // Gone, or a folder now: no file another program wrote.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!changedOnDisk(path, stamp));
+    QVERIFY(QDir(dir.path()).mkdir("book.csv"));
+    QVERIFY(!changedOnDisk(path, stamp));
 }
 
 QTEST_GUILESS_MAIN(TestAddressBook)

@@ -51,9 +51,9 @@ void TestAddrToolsLogic::importLineUp_data()
         << QByteArray("\"First\",\"Last\",\"Email\",\"\"\r\n\"Ann \"\"Jo\"\"\",\"Lee, Jr\",\"a@x.org\",\"\"\r\n")
         << BookKind::Comma
         << Table{{"First", "Last", "Email", ""}, {"Ann \"Jo\"", "Lee, Jr", "a@x.org", ""}};
-    QTest::newRow("a TAB inside a comma-separated cell becomes a blank")
+    QTest::newRow("a TAB inside a comma-separated cell is kept")
         << QByteArray("First,Last,Email,\r\n\"Ann\tMarie\",Lee,a@x.org,\r\n") << BookKind::Comma
-        << Table{{"First", "Last", "Email", ""}, {"Ann Marie", "Lee", "a@x.org", ""}};
+        << Table{{"First", "Last", "Email", ""}, {"Ann\tMarie", "Lee", "a@x.org", ""}};
 }
 
 void TestAddrToolsLogic::importLineUp()

@@ -46,8 +46,8 @@ QList<QHash<QString, QString>> byName(const Table &cells)
 
 const Table kDesktopNotes{
     {"First Name", "Middle Name", "Last Name", "E-mail Address", "Business Phone", "Notes"},
-    {"Jürgen", "", "Weiß", "juergen.weiss@example.de", "+49 30 1234567", "Zeile 1 Zeile 2"},
-    {"Chloé", "Anne", "Lefèvre", "chloe@example.fr", "", "Rappel: 5 € pour \"café\"  Fin"},
+    {"Jürgen", "", "Weiß", "juergen.weiss@example.de", "+49 30 1234567", "Zeile 1\r\nZeile 2"},
+    {"Chloé", "Anne", "Lefèvre", "chloe@example.fr", "", "Rappel: 5 € pour \"café\"\r\n\r\nFin"},
     {"Smith, Jr", "", "O'Brien", "obrien@example.com", "555-0100", ""},
 };
 const Table kWebmailUtf8{
@@ -141,7 +141,12 @@ void TestBookExports::openSaveReopen()
     const QByteArray saved = bytesOf(path);
     QCOMPARE(saved.startsWith("\xEF\xBB\xBF"), encoding == BookEncoding::Utf8Bom);
     QCOMPARE(saved.count("\xEF\xBB\xBF"), encoding == BookEncoding::Utf8Bom ? 1 : 0);
-    QCOMPARE(saved.count("\r\n"), cells.size()); // one line per entry, CR LF
+    // One line per entry, CR LF, and the line breaks kept inside their cells.
+    qsizetype breaksInCells = 0;
+    for (const QStringList &row : cells)
+        for (const QString &cell : row)
+            breaksInCells += cell.count(QLatin1String("\r\n"));
+    QCOMPARE(saved.count("\r\n"), cells.size() + breaksInCells);
 
     AddressBookData again;
     QVERIFY(readAddressBook(path, &again));
@@ -164,7 +169,7 @@ void TestBookExports::import_data()
     // Into a book of First Name, Last Name, Email, City, Notes and the spare column.
     QTest::newRow("Windows-1252, quoted line breaks, no trailing separator")
         << "desktop-notes-cp1252.csv" << kDesktopNotes
-        << QStringList{"Jürgen", "Weiß", "juergen.weiss@example.de", "", "+49 30 1234567", "Zeile 1 Zeile 2"} << 7;
+        << QStringList{"Jürgen", "Weiß", "juergen.weiss@example.de", "", "+49 30 1234567", "Zeile 1\r\nZeile 2"} << 7;
     // No name says "first" or "last": only the e-mail column moves.
     QTest::newRow("UTF-8 with its mark, letters outside Latin-1")
         << "webmail-utf8-bom.csv" << kWebmailUtf8

@@ -6,6 +6,7 @@
 #include "support/webtestmain.h"
 
 #include "automation/composetext.h"
+#include "automation/sentcopy.h"
 #include "automation/sitepages.h"
 #include "platform/codepage.h"
 #include "platform/controls.h"
@@ -327,6 +328,9 @@ void TestComposeWeb::sentCopySurvivesPreviewAndSendAgain_data()
     QTest::newRow("yahoo, brackets and ampersand") << "yahoo" << QStringLiteral("Ann & Bob <ab@example.test>")
                                                    << markup;
     QTest::newRow("hotmail, brackets and ampersand") << "hotmail" << QStringLiteral("a&b@example.test") << markup;
+    // Letters the compose page's code page lacks: the page posts "&#321;".
+    QTest::newRow("yahoo, letters outside the code page") << "yahoo" << QStringLiteral("lukasz@example.test")
+                                                          << QStringLiteral("Cze\u015b\u0107 \u0141ukasz");
 }
 
 // A message sent by hand is kept in "Sent", shown in the preview as it was
@@ -353,7 +357,7 @@ void TestComposeWeb::sentCopySurvivesPreviewAndSendAgain()
     QCOMPARE(composeField(c, service, &ComposeFormNames::to), to);
     const QHash<QString, QString> first = sendAndRead(c, service);
     QCOMPARE(first.value(n.to), to);
-    QCOMPARE(first.value(n.subject), subject);
+    QCOMPARE(DecodeOutsideCodePage(first.value(n.subject)), subject);
     QCOMPARE(QDir(sentDir).entryList(QDir::Files).size(), 1);
     QVERIFY(settleBrowsers({m->WebBrowser1, c}, 10000));
 
@@ -387,7 +391,7 @@ void TestComposeWeb::sentCopySurvivesPreviewAndSendAgain()
     QCOMPARE(composeField(c, service, &ComposeFormNames::subject), subject);
     const QHash<QString, QString> again = sendAndRead(c, service);
     QCOMPARE(again.value(n.to), expectedTo);
-    QCOMPARE(again.value(n.subject), subject);
+    QCOMPARE(DecodeOutsideCodePage(again.value(n.subject)), subject);
 }
 
 void TestComposeWeb::templateIntoComposeTab_data()

@@ -69,6 +69,7 @@ class TestFlexGrid : public QObject
 
 private slots:
     void cellsKeepTheirPlaceWhenTheShapeChanges();
+    void lineBreaksShownAsBlanks();
     void outOfRangeThrows_data();
     void outOfRangeThrows();
     void otherFaultsThrow();
@@ -426,6 +427,18 @@ void TestFlexGrid::bulkCells()
     QCOMPARE(f.grid.CellBackColor(), 0);
     QVERIFY(f.grid.horizontalHeader()->isSectionHidden(2)); // widths belong to the columns, not the cells
     QVERIFY_THROWS_EXCEPTION(GridError, f.grid.setCells({}));
+}
+
+// A cell of several lines keeps them; the grid shows it on its one line.
+void TestFlexGrid::lineBreaksShownAsBlanks()
+{
+    FlexGrid g;
+    g.setFixedRows(1);
+    g.setCols(2);
+    g.setCells({{"Name", "Address"}, {"Kari", "Storgata 1\nOslo\r\nNO\r"}});
+    QCOMPARE(g.TextMatrix(1, 1), QStringLiteral("Storgata 1\nOslo\r\nNO\r"));
+    QCOMPARE(g.model()->index(0, 1).data().toString(), QStringLiteral("Storgata 1 Oslo NO "));
+    QCOMPARE(g.model()->index(0, 0).data().toString(), QStringLiteral("Kari"));
 }
 
 QTEST_MAIN(TestFlexGrid)

@@ -152,6 +152,7 @@ private slots:
     void mergeSendsOnePerRow();
     void utf8BookLettersReachThePost_data();
     void utf8BookLettersReachThePost();
+    void lettersOutsideTheCodePageInTheSentCopy();
     void testPassAndUndoPass_data();
     void testPassAndUndoPass();
     void stopSendsNothingMore_data();
@@ -452,6 +453,48 @@ void TestMergeWeb::utf8BookLettersReachThePost()
     QCOMPARE(postCount(service), 3);
     QCOMPARE(resolveCharacterReferences(sentMessages(service).constLast().to), to.join(u','));
     QVERIFY(msgbox_seam::shownTexts().isEmpty());
+}
+
+// A test pass over a UTF-8 book fills the compose page, whose code page lacks
+// "Ł", "ż" and "ć"; the message then sent by hand is kept under its letters
+// (the page posts them as "&#321;" and so on).
+void TestMergeWeb::lettersOutsideTheCodePageInTheSentCopy()
+{
+    const QString mergeBook = m->open_address_book;
+    auto reopen = qScopeGuard([&] { openAddressBook(m, mergeBook); });
+    const QString book = f->progDir() + QStringLiteral("addrbooks/polish.csv");
+    QVERIFY(writeFile(book, QStringLiteral("First,Last,Email\r\n\u0141ukasz,\u017b\u00f3\u0142\u0107,lukasz@x.test\r\n")
+                                .toUtf8()));
+    openAddressBook(m, book);
+    QCOMPARE(m->open_book_encoding, BookEncoding::Utf8);
+    QCOMPARE(m->MSFlexGrid1->TextMatrix(1, 0), QStringLiteral("\u0141ukasz"));
+
+    const QString service = QStringLiteral("yahoo");
+    QVERIFY(prepare(service));
+    field(service, &ComposeFormNames::cc).setValue(QString());
+    field(service, &ComposeFormNames::bcc).setValue(QString());
+    field(service, &ComposeFormNames::body).setValue(QStringLiteral("Drogi <<First>> <<Last>>,\ncze\u015b\u0107!"));
+    selectRows(1, 1);
+    d->CommandTest->click();
+    QCOMPARE(value(service, &ComposeFormNames::subject), QStringLiteral("Hello \u0141ukasz"));
+    QVERIFY(!m->doing_merge);
+    // The merge window stays in front of the page: it is closed first.
+    DialogMerge::unload();
+
+    const HtmlElement send = m->WebBrowser3->Document().Forms(ComposeFormFields(service).form).elements("SEND");
+    const QDateTime before = QDateTime::currentDateTime();
+    QVERIFY(waitForDocument(m->WebBrowser3, [&] { QVERIFY(clickElement(m->WebBrowser3, send)); }));
+    QVERIFY(waitUntilIdle(m->WebBrowser3));
+    const QDateTime after = QDateTime::currentDateTime();
+    QCOMPARE(postCount(service), 1);
+    QVERIFY2(sentMessages(service).constLast().subject.contains(u"&#321;"),
+             qPrintable(sentMessages(service).constLast().subject));
+
+    const QStringList files = sentCopyFiles(sentDir());
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files[0].startsWith(QStringLiteral("lukasz@x.test&&Hello \u0141ukasz&&")), qPrintable(files[0]));
+    verifySentCopy(sentDir(), files[0], {"lukasz@x.test", "", "", QStringLiteral("Hello \u0141ukasz")},
+                   QStringLiteral("Drogi \u0141ukasz \u017b\u00f3\u0142\u0107,<br>\r\ncze\u015b\u0107!"), before, after);
 }
 
 void TestMergeWeb::testPassAndUndoPass_data()

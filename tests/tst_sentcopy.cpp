@@ -20,6 +20,8 @@ private slots:
     void decode();
     void bodyHtml_data();
     void bodyHtml();
+    void lettersOutsideTheCodePage_data();
+    void lettersOutsideTheCodePage();
     void postedTextReachesNameOnlyThroughSafeNameRules_data();
     void postedTextReachesNameOnlyThroughSafeNameRules();
 };
@@ -57,6 +59,13 @@ void TestSentCopy::readSentCopy_data()
     QTest::newRow("code page characters")
         << QByteArray("x=1&To=a&Subj=caf%E9+%805+%93q%94") << true << "a" << "" << ""
         << QString::fromUtf8("caf\u00e9 \u20ac5 \u201cq\u201d") << "";
+    // The compose page's code page lacks these letters: the browser sends
+    // "&#321;" (escaped as %26%23321%3B) and the copy shows the letter.
+    QTest::newRow("letters outside the code page")
+        << QByteArray("x=1&To=%26%23321%3Bukasz+%3Cl%40x%3E&Subj=Cze%26%23347%3B%26%23263%3B+%26%23321%3Bukasz"
+                      "&Body=Drogi+%26%23321%3Bukasz%2C%0D%0A%26%23128512%3B+%26amp%3B+%26%2360%3B")
+        << true << QString::fromUtf8("Łukasz <l@x>") << "" << "" << QString::fromUtf8("Cześć Łukasz")
+        << QString::fromUtf8("Drogi Łukasz,<br>\r\n😀 &amp;amp; &amp;#60;");
     QTest::newRow("Bcc is not taken for Cc")
         << QByteArray("x=1&To=a&Bcc=hidden") << true << "a" << "" << "hidden" << "" << "";
     QTest::newRow("To as the first field is not found")
@@ -137,6 +146,31 @@ void TestSentCopy::bodyHtml()
 
 // Whatever the posted fields decode to, the copy lands as one file directly in
 // the sent folder, with a name the file system takes.
+void TestSentCopy::lettersOutsideTheCodePage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("decimal") << "&#321;ukasz" << QString::fromUtf8("Łukasz");
+    QTest::newRow("hexadecimal") << "&#x141;&#X17C;" << QString::fromUtf8("Łż");
+    QTest::newRow("beyond the basic plane") << "a&#128512;b" << QString::fromUtf8("a😀b");
+    QTest::newRow("code page letters stay as typed") << "&#233; &#8364; &#60; &#38;" << "&#233; &#8364; &#60; &#38;";
+    QTest::newRow("no semicolon") << "&#321 x" << "&#321 x";
+    QTest::newRow("no digits") << "&#; &#x;" << "&#; &#x;";
+    QTest::newRow("surrogate code") << "&#55296;" << "&#55296;";
+    QTest::newRow("past the last code point") << "&#1114112;" << "&#1114112;";
+    QTest::newRow("too many digits") << "&#000000000321;" << "&#000000000321;";
+    QTest::newRow("named entity stays") << "&amp;#321;" << "&amp;#321;";
+    QTest::newRow("after an ampersand") << "&&#321;" << QString::fromUtf8("&Ł");
+    QTest::newRow("at the end") << "x&#" << "x&#";
+}
+
+void TestSentCopy::lettersOutsideTheCodePage()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, decoded);
+    QCOMPARE(DecodeOutsideCodePage(text), decoded);
+}
+
 void TestSentCopy::postedTextReachesNameOnlyThroughSafeNameRules_data()
 {
     QTest::addColumn<QByteArray>("posted");
