@@ -558,14 +558,15 @@ void TestQuitSignalsX11::signalAsksNothing()
     QCOMPARE(run.changedSettings(),
              situation == u"unwritable book" ? QStringList{QStringLiteral("hideaddr is 1")} : QStringList());
     const QString templates = run.prog() + QStringLiteral("templates/");
+    // Nobody changed the book, so it is left as it was.
     if (situation == u"named template") {
-        QVERIFY(run.bookWritten());
+        QVERIFY(!run.bookWritten());
         QCOMPARE(run.value(QStringLiteral("lastaddressbk")), run.book());
         const QByteArray saved = qm::test::readFile(templates + QStringLiteral("example.txt"));
         QVERIFY2(saved.startsWith("Hello from Quillmate again\r\n"), saved.constData());
         QVERIFY(!run.errors().contains(QStringLiteral("Quillmate:")));
     } else if (situation == u"unnamed template") {
-        QVERIFY(run.bookWritten());
+        QVERIFY(!run.bookWritten());
         QCOMPARE(QDir(templates).entryList(QDir::Files), QStringList{QStringLiteral("example.txt")});
         QVERIFY2(run.errors().contains(QStringLiteral("Quillmate: You must give the email template a name.")),
                  qPrintable(run.errors()));
@@ -591,7 +592,7 @@ void TestQuitSignalsX11::signalDuringWelcome()
 
     QVERIFY(run.signalAndWait(SIGTERM));
     QVERIFY(run.endedWithStatus0());
-    QVERIFY(run.bookWritten());
+    QVERIFY(!run.bookWritten()); // read, not changed
     QCOMPARE(run.value(QStringLiteral("lastaddressbk")), run.book());
     QCOMPARE(run.value(QStringLiteral("welcome")), QStringLiteral("1"));
     QCOMPARE(run.value(QStringLiteral("gotoinbox")), QStringLiteral("1"));
