@@ -1,7 +1,10 @@
 #include "mainwindow/mainform.h"
 #include "mainwindow/quitsignals.h"
+#include "mainwindow/singleinstance.h"
+#include "platform/profile.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <memory>
 
@@ -18,7 +21,21 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmain"));
 
-    auto form = std::make_unique<qm::MainForm>(QApplication::arguments().mid(1));
+    const QStringList arguments = QApplication::arguments().mid(1);
+    // Refused, the engine would end the program without a word.
+    if (qm::EngineRefusesSandbox(arguments)) {
+        qm::ShowSandboxRefusal();
+        return 1;
+    }
+    // One main program per settings file: another one already running gets
+    // the link and comes forward instead.
+    qm::InstanceStart instance = qm::TakeInstanceOrHandOver(
+        arguments, QFile::encodeName(qm::profileFilePath(QStringLiteral("quillcfg.ini"))).toStdString());
+    if (!instance.runHere)
+        return instance.exitCode;
+
+    auto form = std::make_unique<qm::MainForm>(arguments);
+    form->AdoptInstanceLock(std::move(instance.lock));
     qm::quitsignals::install();
     form->Form_Load();
     // A logout closes the window as the user would, so the shut-down runs;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QtTest>
 
 #include <csignal>
@@ -34,9 +35,29 @@ bool lastReportIs(const QString &to, const QString &subj)
            reports.last().queryItem(QStringLiteral("subj")) == subj;
 }
 
+namespace {
+
+qint64 parentOf(const QString &pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("PPid:"))
+            return line.mid(5).trimmed().toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
 QList<qint64> mainProgramsIn(const QString &progDir)
 {
-    QList<qint64> pids;
+    // A child that the program forks to start the browser engine's helpers
+    // carries the program's command line until it execs: it is no main
+    // program of its own.
+    QList<qint64> named;
+    QHash<qint64, qint64> parents;
     const QString wanted = progDir + QStringLiteral("quillmain");
     const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &pid : procs) {
@@ -48,7 +69,14 @@ QList<qint64> mainProgramsIn(const QString &progDir)
         if (!cmd.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> argv = cmd.readAll().split('\0');
-        if (!argv.isEmpty() && QString::fromLocal8Bit(argv.first()) == wanted)
+        if (!argv.isEmpty() && QString::fromLocal8Bit(argv.first()) == wanted) {
+            named << n;
+            parents.insert(n, parentOf(pid));
+        }
+    }
+    QList<qint64> pids;
+    for (qint64 n : named) {
+        if (!named.contains(parents.value(n)))
             pids << n;
     }
     return pids;
