@@ -99,6 +99,19 @@ public:
         return v.size() >= long(sizeof(long)) ? Window(*reinterpret_cast<const long *>(v.constData())) : None;
     }
 
+    bool maximised(Window w)
+    {
+        const QByteArray v = property(w, "_NET_WM_STATE", XA_ATOM);
+        const auto *atoms = reinterpret_cast<const long *>(v.constData());
+        int found = 0;
+        for (qsizetype i = 0; i < v.size() / qsizetype(sizeof(long)); ++i) {
+            const Atom a = Atom(atoms[i]);
+            found += a == XInternAtom(m_d, "_NET_WM_STATE_MAXIMIZED_VERT", False)
+                     || a == XInternAtom(m_d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+        }
+        return found == 2;
+    }
+
     // What the window manager's close button sends.
     void askToClose(Window w)
     {
@@ -223,6 +236,7 @@ private slots:
     void cleanup();
     void secondStartBringsTheFirstForward_data();
     void secondStartBringsTheFirstForward();
+    void secondStartWithLinkHandsItOver();
     void linkClickedWhileClosingStartsTheNextProgram();
     void settingsFolderThatCannotBeWritten();
     void startWithoutMainDirUsesTheProgramFolder();
@@ -444,6 +458,36 @@ void TestSingleInstanceX11::secondStartBringsTheFirstForward()
     QVERIFY(ended(first, 30000));
     QCOMPARE(first.exitCode(), 0);
     QVERIFY2(readFile(book()).contains("SampleZed"), readFile(book()).constData());
+}
+
+// A second start with a link on its command line hands the link over to the
+// running program and shows its window maximised, as the launcher does.
+void TestSingleInstanceX11::secondStartWithLinkHandsItOver()
+{
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
+                                    FixtureResponse::html(kReportingCompose));
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
+    writeSettings();
+    XLook x;
+
+    QProcess first;
+    first.setProcessEnvironment(m_env);
+    first.start(m_program, {});
+    QVERIFY(first.waitForStarted(10000));
+    const long firstPid = long(first.processId());
+    QVERIFY(waitUntil([&] { return !FixtureServer::instance().requests("GET", QStringLiteral("/report")).isEmpty(); },
+                      30000));
+    const Window window = x.titled(QStringLiteral("Quillmate"), firstPid).first().id;
+    QVERIFY(!x.maximised(window));
+
+    QProcess second;
+    second.setProcessEnvironment(m_env);
+    second.start(m_program, {QStringLiteral("mailto:bob@example.test?subject=Hi")});
+    QVERIFY(ended(second, 30000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(waitUntil([] { return lastReportIs(QStringLiteral("bob@example.test"), QStringLiteral("Hi")); }, 10000));
+    QVERIFY(waitUntil([&] { return x.maximised(window) && x.active() == window; }, 10000));
+    QCOMPARE(mainProgramsIn(progDir()), QList<qint64>{firstPid});
 }
 
 // A link clicked just after the close request: the closing program takes no
