@@ -202,6 +202,9 @@ private:
     std::string settingsFile() const { return QFile::encodeName(settingsPath()).toStdString(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // The launcher run, a copy in a folder of its own: without main dir it
+    // starts the quillmain beside it, which must never be the build's.
+    QString m_launcher;
     QString m_config;
     QString m_fakeOut;
 };
@@ -214,6 +217,8 @@ void TestLauncher::init()
     m_fakeOut = m_dir->filePath(QStringLiteral("started.txt"));
     QVERIFY(QDir().mkpath(m_config));
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("emptybin"))));
+    m_launcher = copyLauncherTo(QStringLiteral("launcher"));
+    QVERIFY(!m_launcher.isEmpty());
 }
 
 // No display, and a search path in which no main program can be found.
@@ -240,7 +245,7 @@ int TestLauncher::runLauncher(const QStringList &args, const QProcessEnvironment
 {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(env.value(QStringLiteral("QM_TEST_LAUNCHER"), launcherPath()), args);
+    p.start(env.value(QStringLiteral("QM_TEST_LAUNCHER"), m_launcher), args);
     if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit)
         return -1;
     return p.exitCode();
@@ -376,7 +381,7 @@ void TestLauncher::waitsForTheLock()
     p.setProcessEnvironment(launcherEnvironment());
     QElapsedTimer t;
     t.start();
-    p.start(launcherPath(), {"mailto:ann"});
+    p.start(m_launcher, {"mailto:ann"});
     QVERIFY(p.waitForStarted(10000));
     if (heldMs > 0) {
         QTest::qWait(heldMs - 200);
@@ -482,7 +487,7 @@ void TestLauncher::runningMainProgram()
     p.setProcessEnvironment(launcherEnvironment());
     QElapsedTimer took;
     took.start();
-    p.start(launcherPath(), {"mailto:ann?subject=Hi"});
+    p.start(m_launcher, {"mailto:ann?subject=Hi"});
     QVERIFY(p.waitForStarted(10000));
     if (state == u"closing") {
         QTest::qWait(kEndsAfterMs);
@@ -606,6 +611,8 @@ void TestLauncher::lockWhereTheSettingsFolderCannotHoldIt()
 
     first = qm::inifile::InstanceLock();
     QVERIFY(qm::inifile::InstanceLock::tryTake(ini).held());
+    for (const std::string &settings : {ini, other})
+        QFile::remove(QString::fromStdString(qm::inifile::RuntimeInstanceLockPath(settings)));
 }
 
 void TestLauncher::windowSearch_data()

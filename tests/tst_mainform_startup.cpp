@@ -200,6 +200,8 @@ void TestMainFormStartup::holdsInstanceLockForItsLife()
     QCOMPARE(qm::inifile::InstanceLock::tryTake(ini).holder().pid, long(::getpid()));
     f.close();
     QVERIFY(qm::inifile::InstanceLock::tryTake(ini).held());
+    if (passed == u"nofile")
+        QFile::remove(QString::fromStdString(qm::inifile::RuntimeInstanceLockPath(ini)));
 }
 
 // A launcher run once the shut-down has begun knows that this program takes

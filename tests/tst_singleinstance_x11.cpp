@@ -15,6 +15,7 @@
 #include "mainwindow/singleinstance.h"
 #include "platform/flexgrid.h"
 #include "platform/inifile/inifile.h"
+#include "platform/inifile/instancelock.h"
 #include "platform/profile.h"
 #include "platform/twips.h"
 
@@ -590,6 +591,7 @@ void TestSingleInstanceX11::settingsFolderThatCannotBeWritten()
     x.askToClose(x.titled(QStringLiteral("Quillmate"), firstPid).first().id);
     QVERIFY(ended(first, 30000));
     QCOMPARE(first.exitCode(), 0);
+    QFile::remove(QString::fromStdString(qm::inifile::RuntimeInstanceLockPath(QFile::encodeName(ini).toStdString())));
 }
 
 // No settings file (deleted, as by a user starting afresh) and a start from
