@@ -1,7 +1,11 @@
 #include "launcher/handover.h"
 
+#include "platform/inifile/inifile.h"
+
 #include <array>
+#include <climits>
 #include <cstdint>
+#include <unistd.h>
 
 namespace qm::launcher {
 
@@ -105,6 +109,30 @@ std::string HandoverText(std::string_view mailtoBuffer)
     if (colon == std::string_view::npos)
         return std::string(mailtoBuffer);
     return std::string(mailtoBuffer.substr(colon + 1));
+}
+
+std::string HandoverFailedMessage(const std::string &settingsPath)
+{
+    return "Unable to hand the link over: " + settingsPath + " cannot be written.";
+}
+
+std::string OwnProgramFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return {};
+    const std::string exe(path, std::size_t(n));
+    const auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
+std::string MainProgramPath(const std::string &settingsPath)
+{
+    const std::string mainDir = inifile::GetPrivateProfileString("Locations", "main dir", "", 256, settingsPath);
+    // The folder may hold any byte of the code page; the file system wants UTF-8.
+    const std::string folder = mainDir.empty() ? OwnProgramFolder() : AnsiToUtf8(mainDir);
+    return folder + "quillmain";
 }
 
 } // namespace qm::launcher

@@ -28,4 +28,15 @@ std::string MailtoBufferText(std::string_view commandLine);
 // Nothing is decoded, unquoted or trimmed.
 std::string HandoverText(std::string_view mailtoBuffer);
 
+// What a program that could not write its hand-over says on standard error.
+std::string HandoverFailedMessage(const std::string &settingsPath);
+
+// The folder of this process's own executable, ending in "/"; empty when it
+// cannot be found.
+std::string OwnProgramFolder();
+
+// The main program to start: quillmain in the folder named by "main dir" of
+// the settings file, or in this program's own folder without that key.
+std::string MainProgramPath(const std::string &settingsPath);
+
 } // namespace qm::launcher

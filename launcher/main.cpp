@@ -7,27 +7,41 @@
 #include "platform/inifile/inifile.h"
 #include "platform/inifile/instancelock.h"
 
+#include <cstdio>
 #include <string>
 
 namespace qm::launcher {
 
 // The hand-over, from the text the command line put into MailtoBuffer.
-void FormCreate(const std::string &mailtoBuffer)
+// Returns the exit status.
+int FormCreate(const std::string &mailtoBuffer)
 {
     const std::string ini = inifile::ConfigFilePath("quillcfg.ini");
     // Waits a bounded time for the main program's lock, then writes anyway.
-    inifile::WritePrivateProfileString("Settings", "mailto", HandoverText(mailtoBuffer), ini);
+    if (!inifile::WritePrivateProfileString("Settings", "mailto", HandoverText(mailtoBuffer), ini)) {
+        std::fprintf(stderr, "%s\n", HandoverFailedMessage(ini).c_str());
+        return 1;
+    }
     // Taken before the window search, so that of two launchers at a cold
     // start only one starts the main program.
-    const inifile::InstanceLock running = inifile::InstanceLock::tryTake(ini);
+    inifile::InstanceLock running = inifile::InstanceLock::tryTake(ini);
+    // A program that is closing takes no more links: the next one will.
+    if (running.heldElsewhere() && running.holder().closing)
+        running = inifile::InstanceLock::takeAfterClosing(ini);
+    if (running.heldElsewhere()) {
+        // A main program runs or is starting: it takes the link from the
+        // settings file.
+        const inifile::InstanceHolder holder = running.holder();
+        if (holder.closing)
+            std::fprintf(stderr, "Quillmate is still closing; its next start takes the link.\n");
+        else
+            RaiseMainWindow(holder.pid, RaiseHow::Maximized);
+        return 0;
+    }
     if (ShowMainWindowMaximized())
-        return;
-    // A main program is starting: it takes the link from the settings file.
-    if (running.heldElsewhere())
-        return;
-    // The folder may hold any byte of the code page; the file system wants UTF-8.
-    const std::string mainDir = inifile::GetPrivateProfileString("Locations", "main dir", "", 256, ini);
-    StartDetachedMaximized(AnsiToUtf8(mainDir) + "quillmain", "mailto", running.passOnToChild());
+        return 0;
+    StartDetachedMaximized(MainProgramPath(ini), "mailto", running);
+    return 0;
 }
 
 } // namespace qm::launcher
@@ -35,10 +49,10 @@ void FormCreate(const std::string &mailtoBuffer)
 int main(int argc, char **argv)
 {
     try {
-        qm::launcher::FormCreate(
+        return qm::launcher::FormCreate(
             qm::launcher::MailtoBufferText(qm::launcher::CommandLineText(argc, argv)));
     } catch (...) {
-        // Nothing is reported; the launcher always ends with 0.
+        // Nothing is reported.
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/inifile/instancelock.h"
+
 #include <string>
 
 namespace qm::launcher {
@@ -10,9 +12,14 @@ inline constexpr char kStartMaximizedVariable[] = "QM_START_MAXIMIZED";
 // Starts program (a bare name is searched in PATH) with the one argument arg,
 // by argv and never through a shell, in its own session with stdin, stdout and
 // stderr on /dev/null, and kStartMaximizedVariable=1 and extraEnv (a
-// "NAME=value" entry, when not empty) in its environment. Returns at once;
-// false when it could not be started.
-bool StartDetachedMaximized(const std::string &program, const std::string &arg,
+// "NAME=value" entry, when not empty) in its environment. Returns at once
+// with the started process's id, 0 when it could not be started.
+long StartDetachedMaximized(const std::string &program, const std::string &arg,
                             const std::string &extraEnv = {});
+
+// The same with the lock passed on to the program, which the lock file then
+// names as its holder.
+long StartDetachedMaximized(const std::string &program, const std::string &arg,
+                            const inifile::InstanceLock &lock);
 
 } // namespace qm::launcher

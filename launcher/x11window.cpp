@@ -17,17 +17,17 @@ int IgnoreXError(Display *, XErrorEvent *) { return 0; }
 
 struct Atoms {
     Atom netWmName, utf8String, role, wmCheck, wmState, netWmState, maxVert, maxHorz,
-        activeWindow;
+        activeWindow, netWmPid;
     explicit Atoms(Display *d)
     {
         const char *names[] = {"_NET_WM_NAME", "UTF8_STRING", "WM_WINDOW_ROLE",
                                "_NET_SUPPORTING_WM_CHECK", "WM_STATE", "_NET_WM_STATE",
                                "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-                               "_NET_ACTIVE_WINDOW"};
-        Atom a[9];
-        XInternAtoms(d, const_cast<char **>(names), 9, False, a);
+                               "_NET_ACTIVE_WINDOW", "_NET_WM_PID"};
+        Atom a[10];
+        XInternAtoms(d, const_cast<char **>(names), 10, False, a);
         netWmName = a[0]; utf8String = a[1]; role = a[2]; wmCheck = a[3]; wmState = a[4];
-        netWmState = a[5]; maxVert = a[6]; maxHorz = a[7]; activeWindow = a[8];
+        netWmState = a[5]; maxVert = a[6]; maxHorz = a[7]; activeWindow = a[8]; netWmPid = a[9];
     }
 };
 
@@ -118,20 +118,46 @@ std::string Title(Display *d, Window w, const Atoms &a)
     return name.bytes;
 }
 
-Window FindMainWindow(Display *d, Window root, const Atoms &a)
+constexpr unsigned long kWithdrawn = 0;
+
+// A window the user can see or has minimised: with a window manager, one it
+// manages; without one, one that is mapped.
+bool Shown(Display *d, Window w, const Atoms &a, bool wm)
 {
-    Window best = None;
-    bool bestHasRole = false;
+    if (wm) {
+        const Property state = GetProperty(d, w, a.wmState);
+        return !state.items.empty() && state.items[0] != kWithdrawn;
+    }
+    XWindowAttributes attr;
+    return XGetWindowAttributes(d, w, &attr) && attr.map_state != IsUnmapped;
+}
+
+struct Found {
+    Window window = None;
+    bool titled = false; // the main window's exact title
+};
+
+// Windows titled exactly kMainWindowTitle, and when pid is given any shown
+// window of that process. The process's own windows come first, then the
+// title, then the role, then the largest.
+Found FindMainWindow(Display *d, Window root, const Atoms &a, bool wm, long pid)
+{
+    Found best;
+    int bestRank = -1;
     long bestArea = -1;
     for (Window w : TopLevelWindows(d, root, a)) {
-        if (Title(d, w, a) != kMainWindowTitle)
+        const bool titled = Title(d, w, a) == kMainWindowTitle;
+        const Property owner = GetProperty(d, w, a.netWmPid, XA_CARDINAL);
+        const bool ours = pid > 0 && !owner.items.empty() && long(owner.items[0]) == pid;
+        if ((!titled && !ours) || !Shown(d, w, a, wm))
             continue;
         const bool hasRole = GetProperty(d, w, a.role, XA_STRING).bytes == kMainWindowRole;
+        const int rank = (ours ? 4 : 0) + (titled ? 2 : 0) + (hasRole ? 1 : 0);
         XWindowAttributes attr;
         const long area = XGetWindowAttributes(d, w, &attr) ? long(attr.width) * attr.height : 0;
-        if (best == None || hasRole > bestHasRole || (hasRole == bestHasRole && area > bestArea)) {
-            best = w;
-            bestHasRole = hasRole;
+        if (rank > bestRank || (rank == bestRank && area > bestArea)) {
+            best = {w, titled};
+            bestRank = rank;
             bestArea = area;
         }
     }
@@ -174,7 +200,6 @@ void ShowMaximized(Display *d, Window root, Window w, const Atoms &a, bool wm)
 {
     constexpr long kAdd = 1;
     constexpr long kSourcePager = 2;
-    constexpr unsigned long kWithdrawn = 0;
     const Property state = GetProperty(d, w, a.wmState);
     if (wm && !state.items.empty() && state.items[0] != kWithdrawn) {
         SendToWindowManager(d, root, w, a.netWmState, kAdd, long(a.maxVert), long(a.maxHorz),
@@ -195,28 +220,45 @@ void ShowMaximized(Display *d, Window root, Window w, const Atoms &a, bool wm)
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
 }
 
+// Brings the window to the front as it is, out of its icon when minimised.
+void ShowRestored(Display *d, Window root, Window w, const Atoms &a, bool wm)
+{
+    constexpr long kSourcePager = 2;
+    // Activating an iconic window restores it.
+    if (!wm)
+        XMapRaised(d, w);
+    if (wm)
+        SendToWindowManager(d, root, w, a.activeWindow, kSourcePager, CurrentTime, 0, 0);
+    else
+        XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+}
+
 } // namespace
 
-bool ShowMainWindowMaximized()
+RaiseResult RaiseMainWindow(long pid, RaiseHow how)
 {
     Display *d = XOpenDisplay(nullptr);
     if (!d)
-        return false;
+        return RaiseResult::NoDisplay;
     XSetErrorHandler(IgnoreXError);
     const Atoms a(d);
-    bool found = false;
-    for (int s = 0; s < ScreenCount(d) && !found; ++s) {
+    RaiseResult result = RaiseResult::NotFound;
+    for (int s = 0; s < ScreenCount(d) && result == RaiseResult::NotFound; ++s) {
         const Window root = RootWindow(d, s);
         const bool wm = HasWindowManager(d, root, a);
-        const Window w = FindMainWindow(d, root, a);
-        if (w != None) {
-            ShowMaximized(d, root, w, a, wm);
-            found = true;
-        }
+        const Found found = FindMainWindow(d, root, a, wm, pid);
+        if (found.window == None)
+            continue;
+        // Only the main window itself is maximised, never a dialog of its program.
+        if (how == RaiseHow::Maximized && found.titled)
+            ShowMaximized(d, root, found.window, a, wm);
+        else
+            ShowRestored(d, root, found.window, a, wm);
+        result = RaiseResult::Raised;
     }
     XSync(d, False);
     XCloseDisplay(d);
-    return found;
+    return result;
 }
 
 } // namespace qm::launcher

@@ -7,10 +7,20 @@ namespace qm::launcher {
 inline constexpr char kMainWindowTitle[] = "Quillmate";
 inline constexpr char kMainWindowRole[] = "quillmate-main";
 
-// Finds a top-level window titled exactly kMainWindowTitle on the X display,
-// preferring the one with role kMainWindowRole, then the largest; shows it
-// maximised and makes it the active window. False when there is no display or
-// no such window.
-bool ShowMainWindowMaximized();
+enum class RaiseHow { Maximized, Restored };
+enum class RaiseResult { NoDisplay, NotFound, Raised };
+
+// Finds, on the X display, a shown or minimised top-level window titled
+// exactly kMainWindowTitle, or any such window of process pid (when pid is
+// not 0): the process's own first, then the title, then the one with role
+// kMainWindowRole, then the largest. Makes it the active window, maximised
+// (Maximized, and only the main window itself) or as it was, restored when
+// minimised (Restored).
+RaiseResult RaiseMainWindow(long pid, RaiseHow how);
+
+inline bool ShowMainWindowMaximized(long pid = 0)
+{
+    return RaiseMainWindow(pid, RaiseHow::Maximized) == RaiseResult::Raised;
+}
 
 } // namespace qm::launcher

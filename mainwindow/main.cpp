@@ -1,8 +1,11 @@
 #include "mainwindow/mainform.h"
 #include "mainwindow/quitsignals.h"
+#include "mainwindow/singleinstance.h"
 #include "platform/msgbox.h"
+#include "platform/profile.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <memory>
 
@@ -26,7 +29,23 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmain"));
 
-    auto form = std::make_unique<qm::MainForm>(QApplication::arguments().mid(1));
+    const QStringList arguments = QApplication::arguments().mid(1);
+    // Refused, the engine would end the program without a word.
+    if (qm::EngineRefusesSandbox(arguments)) {
+        qm::ShowSandboxRefusal();
+        return 1;
+    }
+    // One main program per settings file: another one already running gets
+    // the link and comes forward instead.
+    qm::InstanceStart instance = qm::TakeInstanceOrHandOver(
+        arguments, QFile::encodeName(qm::profileFilePath(QStringLiteral("quillcfg.ini"))).toStdString());
+    if (!instance.runHere)
+        return instance.exitCode;
+    if (qm::quitsignals::received())
+        return 0;
+
+    auto form = std::make_unique<qm::MainForm>(arguments);
+    form->AdoptInstanceLock(std::move(instance.lock));
     // A logout runs the shut-down as closing the window does, without a
     // question; a session manager's save request and a lost display run its
     // saving steps.

@@ -24,6 +24,10 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace qm::inifile {
+class InstanceLock;
+}
+
 namespace qm {
 
 class CheckBox;
@@ -52,6 +56,11 @@ public:
 
     // Runs the start-up sequence; the program calls it once after construction.
     void Form_Load();
+    // Keeps the lock that makes this the one main program of its settings
+    // file, taken before the window was made; Form_Load takes it otherwise.
+    void AdoptInstanceLock(inifile::InstanceLock lock);
+    // Tells launchers that this program takes no more links.
+    void MarkInstanceClosing();
 
     // ---- controls: top of the window ----
     QToolBar *Toolbar1 = nullptr;

@@ -23,6 +23,7 @@ QString flag(int value) { return value ? QStringLiteral("1") : QStringLiteral("0
 
 void MainForm::Form_Unload()
 {
+    MarkInstanceClosing();
     Timer2->setEnabled(false);
     // The merge window goes first: a pass that waits ends without sending more.
     DialogMerge::unload();

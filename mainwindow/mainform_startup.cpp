@@ -16,6 +16,7 @@
 #include "stores/savedmessage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -40,14 +41,25 @@ double leadingNumber(const QString &text)
     return ok ? v : 0.0;
 }
 
-// Holds the main program's lock beside the settings file while the window lives.
+// Holds the main program's lock while the window lives; a child made after
+// the browsers, it goes after them.
 class InstanceLockHolder : public QObject
 {
 public:
     InstanceLockHolder(inifile::InstanceLock lock, QObject *parent)
         : QObject(parent), m_lock(std::move(lock))
     {
+        setObjectName(QLatin1String(kName));
     }
+    const inifile::InstanceLock &lock() const { return m_lock; }
+
+    static InstanceLockHolder *of(const QObject *owner)
+    {
+        return static_cast<InstanceLockHolder *>(
+            owner->findChild<QObject *>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+    }
+
+    static constexpr char kName[] = "qm-instance-lock";
 
 private:
     inifile::InstanceLock m_lock;
@@ -62,14 +74,28 @@ void createFolderIfMissing(const QString &parent, const QString &name)
 
 } // namespace
 
+void MainForm::AdoptInstanceLock(inifile::InstanceLock lock)
+{
+    new InstanceLockHolder(std::move(lock), this);
+}
+
+void MainForm::MarkInstanceClosing()
+{
+    if (const InstanceLockHolder *holder = InstanceLockHolder::of(this))
+        holder->lock().markClosing();
+}
+
 void MainForm::Form_Load()
 {
     doing_init = true;                                                   // 1
     ini_file = QStringLiteral("quillcfg.ini");                           // 2
     // Launchers that find it taken hand their link over and start nothing.
-    new InstanceLockHolder(
-        inifile::InstanceLock::takeForMainProgram(profileFilePath(ini_file).toStdString()), this);
+    if (!InstanceLockHolder::of(this))
+        AdoptInstanceLock(inifile::InstanceLock::takeForMainProgram(QFile::encodeName(profileFilePath(ini_file)).toStdString()));
     main_dir = GetIni(QStringLiteral("Locations"), QStringLiteral("main dir"), QString()); // 3
+    // Without the key, the shipped files are those beside the program.
+    if (main_dir.isEmpty())
+        main_dir = programFolder();
     WebBrowser1->Navigate(main_dir + QStringLiteral("welcome.htm"));    // 4
     ShowSplashModal(this);                                               // 5
     // A logout signal met while a window of the start-up was up ends it there.

@@ -1,8 +1,31 @@
 #include "platform/paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace qm {
+
+namespace {
+
+QString &programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString programFolder()
+{
+    if (!programFolderOverride().isEmpty())
+        return withTrailingSlash(programFolderOverride());
+    return withTrailingSlash(QCoreApplication::applicationDirPath());
+}
+
+void paths_seam::setProgramFolder(const QString &folder)
+{
+    programFolderOverride() = folder;
+}
 
 QString withTrailingSlash(const QString &dir)
 {

@@ -16,4 +16,13 @@ QString resolveCaseInsensitive(const QString &dir, const QString &name);
 // blank, no "/" or "\", not "." or "..", no control character.
 bool isPlainName(const QString &name);
 
+// The folder of the running program's executable, ending with "/": the
+// program folder when the settings name none.
+QString programFolder();
+
+// For tests: programFolder() gives this folder instead ("" ends it).
+namespace paths_seam {
+void setProgramFolder(const QString &folder);
+} // namespace paths_seam
+
 } // namespace qm

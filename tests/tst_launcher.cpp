@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 using qm::test::readFile;
 using qm::test::writeFile;
@@ -187,15 +188,23 @@ private slots:
     void runningMainProgram_data();
     void runningMainProgram();
     void startedProgramHoldsTheLock();
+    void handOverThatCannotBeWritten_data();
+    void handOverThatCannotBeWritten();
+    void lockWhereTheSettingsFolderCannotHoldIt();
 
 private:
     QProcessEnvironment launcherEnvironment() const;
     int runLauncher(const QStringList &args, const QProcessEnvironment &env);
     QString settingsPath() const { return m_config + QStringLiteral("/quillcfg.ini"); }
     QString makeFakeMainProgram(const QString &folderName, const char *script = kFakeMainProgram);
+    // A copy of the launcher in the folder, beside what may be a fake main program.
+    QString copyLauncherTo(const QString &folderName);
     std::string settingsFile() const { return QFile::encodeName(settingsPath()).toStdString(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // The launcher run, a copy in a folder of its own: without main dir it
+    // starts the quillmain beside it, which must never be the build's.
+    QString m_launcher;
     QString m_config;
     QString m_fakeOut;
 };
@@ -208,6 +217,8 @@ void TestLauncher::init()
     m_fakeOut = m_dir->filePath(QStringLiteral("started.txt"));
     QVERIFY(QDir().mkpath(m_config));
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("emptybin"))));
+    m_launcher = copyLauncherTo(QStringLiteral("launcher"));
+    QVERIFY(!m_launcher.isEmpty());
 }
 
 // No display, and a search path in which no main program can be found.
@@ -222,11 +233,19 @@ QProcessEnvironment TestLauncher::launcherEnvironment() const
     return env;
 }
 
+QString TestLauncher::copyLauncherTo(const QString &folderName)
+{
+    const QString copy = m_dir->filePath(folderName) + QStringLiteral("/quillstart");
+    if (!QDir().mkpath(m_dir->filePath(folderName)) || !QFile::copy(launcherPath(), copy))
+        return QString();
+    return copy;
+}
+
 int TestLauncher::runLauncher(const QStringList &args, const QProcessEnvironment &env)
 {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(launcherPath(), args);
+    p.start(env.value(QStringLiteral("QM_TEST_LAUNCHER"), m_launcher), args);
     if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit)
         return -1;
     return p.exitCode();
@@ -362,7 +381,7 @@ void TestLauncher::waitsForTheLock()
     p.setProcessEnvironment(launcherEnvironment());
     QElapsedTimer t;
     t.start();
-    p.start(launcherPath(), {"mailto:ann"});
+    p.start(m_launcher, {"mailto:ann"});
     QVERIFY(p.waitForStarted(10000));
     if (heldMs > 0) {
         QTest::qWait(heldMs - 200);
@@ -385,21 +404,22 @@ void TestLauncher::startsMainProgram_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("mainDirFormat"); // %1: the folder, written in the code page
-    QTest::addColumn<bool>("onSearchPath");
+    QTest::addColumn<bool>("besideLauncher");
 
     QTest::newRow("program folder") << "prog" << "main dir=%1/" << false;
     QTest::newRow("blank in the folder name") << "prog dir" << "main dir=%1/" << false;
     QTest::newRow("code page letter in the folder name")
         << QString::fromUtf8("Programmé") << "main dir=%1/" << false;
     QTest::newRow("quoted value, key in other case") << "prog dir" << "MAIN DIR = \"%1/\"" << false;
-    QTest::newRow("no main dir: found on the search path") << "prog" << "" << true;
+    // Without the key: the folder the launcher itself is in, not the search path.
+    QTest::newRow("no main dir: the launcher's own folder") << "prog" << "" << true;
 }
 
 void TestLauncher::startsMainProgram()
 {
     QFETCH(QString, folder);
     QFETCH(QString, mainDirFormat);
-    QFETCH(bool, onSearchPath);
+    QFETCH(bool, besideLauncher);
 
     const QString program = makeFakeMainProgram(folder);
     QVERIFY(!program.isEmpty());
@@ -408,8 +428,14 @@ void TestLauncher::startsMainProgram()
         ini += mainDirFormat.arg(m_dir->filePath(folder)).toLatin1() + "\r\n";
     QVERIFY(writeFile(settingsPath(), ini));
     QProcessEnvironment env = launcherEnvironment();
-    if (onSearchPath)
-        env.insert(QStringLiteral("PATH"), m_dir->filePath(folder));
+    if (besideLauncher) {
+        // A main program on the search path is not the one started.
+        QVERIFY(!makeFakeMainProgram(QStringLiteral("onpath")).isEmpty());
+        env.insert(QStringLiteral("PATH"), m_dir->filePath(QStringLiteral("onpath")));
+        const QString launcher = copyLauncherTo(folder);
+        QVERIFY(!launcher.isEmpty());
+        env.insert(QStringLiteral("QM_TEST_LAUNCHER"), launcher);
+    }
 
     QCOMPARE(runLauncher({"mailto:ann"}, env), 0);
     QCOMPARE(readFile(settingsPath()), ini + "[Settings]\r\nmailto=ann\r\n");
@@ -425,7 +451,11 @@ void TestLauncher::runningMainProgram_data()
     QTest::newRow("lock held: only the hand-over") << "held" << false;
     // A crashed program left its lock file behind, with any content.
     QTest::newRow("lock file left behind: started") << "stale" << true;
+    QTest::newRow("lock file of a program that crashed while closing: started") << "stale closing" << true;
     QTest::newRow("no lock file: started") << "none" << true;
+    // A closing program takes no more links: the launcher waits for its end.
+    QTest::newRow("held by a closing program that ends: started after it") << "closing" << true;
+    QTest::newRow("held by a closing program that does not end: only the hand-over") << "closing on" << false;
 }
 
 // No main window on the display: whether the launcher starts the main
@@ -441,17 +471,40 @@ void TestLauncher::runningMainProgram()
     const QString lockPath = QString::fromStdString(qm::inifile::InstanceLockPath(settingsFile()));
     QCOMPARE(lockPath, m_config + QStringLiteral("/quillmain.lock"));
     qm::inifile::InstanceLock held;
-    if (state == u"held") {
+    if (state == u"held" || state.startsWith(u"closing")) {
         held = qm::inifile::InstanceLock::tryTake(settingsFile());
         QVERIFY(held.held());
+        if (state.startsWith(u"closing"))
+            held.markClosing();
     } else if (state == u"stale") {
         QVERIFY(writeFile(lockPath, "4242\n"));
+    } else if (state == u"stale closing") {
+        QVERIFY(writeFile(lockPath, QByteArray::number(getpid()) + " closing\n"));
     }
 
-    QCOMPARE(runLauncher({"mailto:ann?subject=Hi"}, launcherEnvironment()), 0);
+    constexpr int kEndsAfterMs = 800;
+    QProcess p;
+    p.setProcessEnvironment(launcherEnvironment());
+    QElapsedTimer took;
+    took.start();
+    p.start(m_launcher, {"mailto:ann?subject=Hi"});
+    QVERIFY(p.waitForStarted(10000));
+    if (state == u"closing") {
+        QTest::qWait(kEndsAfterMs);
+        QVERIFY(!QFile::exists(m_fakeOut)); // not before the end
+        held = qm::inifile::InstanceLock();
+    }
+    QVERIFY(p.waitForFinished(qm::inifile::kClosingWaitMs + 10000));
+    QCOMPARE(p.exitCode(), 0);
     QCOMPARE(readFile(settingsPath()), ini + "[Settings]\r\nmailto=ann?subject=Hi\r\n");
+    if (state == u"closing on") {
+        QVERIFY2(took.elapsed() >= qm::inifile::kClosingWaitMs, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(!p.readAllStandardError().isEmpty());
+    }
     if (started) {
         QTRY_VERIFY(QFile::exists(m_fakeOut));
+        if (state == u"closing")
+            QVERIFY2(took.elapsed() >= kEndsAfterMs, qPrintable(QString::number(took.elapsed())));
     } else {
         QTest::qWait(300);
         QVERIFY(!QFile::exists(m_fakeOut));
@@ -493,6 +546,73 @@ void TestLauncher::startedProgramHoldsTheLock()
     QTRY_VERIFY(readFile(m_fakeOut).startsWith("lockfd="));
     for (int pid : processesHolding(lockPath))
         ::kill(pid, SIGKILL);
+}
+
+void TestLauncher::handOverThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("what");
+    // Tests run as root, whom permission bits stop from nothing.
+    QTest::newRow("settings file that is a folder") << "file";
+    QTest::newRow("settings folder that is a file") << "folder";
+}
+
+// The link cannot be stored: the launcher says so, ends with 1 and starts nothing.
+void TestLauncher::handOverThatCannotBeWritten()
+{
+    QFETCH(QString, what);
+    QVERIFY(!makeFakeMainProgram(QStringLiteral("prog")).isEmpty());
+    const QString launcher = copyLauncherTo(QStringLiteral("prog"));
+    QVERIFY(!launcher.isEmpty());
+    QProcessEnvironment env = launcherEnvironment();
+    QString ini = settingsPath();
+    if (what == u"file") {
+        QVERIFY(writeFile(ini, "[Settings]\r\n"));
+        QVERIFY(qm::test::makeUnwritable(ini));
+    } else {
+        const QString file = m_dir->filePath(QStringLiteral("config-file"));
+        QVERIFY(writeFile(file, "a file\n"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), file);
+        ini = file + QStringLiteral("/quillcfg.ini");
+    }
+
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(launcher, {"mailto:ann?subject=Hi"});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
+             QStringLiteral("Unable to hand the link over: %1 cannot be written.\n").arg(ini));
+    QTest::qWait(300);
+    QVERIFY(!QFile::exists(m_fakeOut));
+}
+
+// A settings folder that cannot hold the lock file: the lock lives in the
+// runtime folder, one per settings file, and works the same.
+void TestLauncher::lockWhereTheSettingsFolderCannotHoldIt()
+{
+    const QString file = m_dir->filePath(QStringLiteral("config-file"));
+    QVERIFY(writeFile(file, "a file\n"));
+    const std::string ini = QFile::encodeName(file + QStringLiteral("/quillcfg.ini")).toStdString();
+    const std::string other = QFile::encodeName(file + QStringLiteral("/other/quillcfg.ini")).toStdString();
+
+    qm::inifile::InstanceLock first = qm::inifile::InstanceLock::tryTake(ini);
+    QVERIFY(first.held());
+    QCOMPARE(first.path(), qm::inifile::RuntimeInstanceLockPath(ini));
+    QVERIFY(first.path() != qm::inifile::RuntimeInstanceLockPath(other));
+    const qm::inifile::InstanceLock second = qm::inifile::InstanceLock::tryTake(ini);
+    QVERIFY(!second.held());
+    QVERIFY(second.heldElsewhere());
+    QCOMPARE(second.holder().pid, long(getpid()));
+    QVERIFY(!second.holder().closing);
+    first.markClosing();
+    QVERIFY(second.holder().closing);
+    QVERIFY(qm::inifile::InstanceLock::tryTake(other).held());
+
+    first = qm::inifile::InstanceLock();
+    QVERIFY(qm::inifile::InstanceLock::tryTake(ini).held());
+    for (const std::string &settings : {ini, other})
+        QFile::remove(QString::fromStdString(qm::inifile::RuntimeInstanceLockPath(settings)));
 }
 
 void TestLauncher::windowSearch_data()

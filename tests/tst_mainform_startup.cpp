@@ -2,7 +2,9 @@
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
 
+#include "mainwindow/singleinstance.h"
 #include "mainwindow/welcome.h"
+#include "platform/flexgrid.h"
 #include "platform/controls.h"
 #include "platform/helpviewer.h"
 #include "platform/inifile/instancelock.h"
@@ -13,7 +15,11 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,6 +38,9 @@ private slots:
     void mailtoWordDecidesPollTimer();
     void holdsInstanceLockForItsLife_data();
     void holdsInstanceLockForItsLife();
+    void saysItIsClosingFromTheStartOfItsShutDown();
+    void engineSandboxAsRoot_data();
+    void engineSandboxAsRoot();
     void folderListsIgnoreCaseOfSent();
     void defaultFolderMatchesIgnoringCase();
     void statusBarNamesSelectedFolder_data();
@@ -45,16 +54,21 @@ private slots:
 void TestMainFormStartup::firstRunWithoutSettingsFile()
 {
     MainFormFixture f;
-    // No settings file at all: main dir is empty and every program-folder
-    // path is relative to the working folder.
+    // No settings file at all, and started from another working folder: the
+    // program folder is the one the program is in (the fixture's here).
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
     const QString oldCwd = QDir::currentPath();
-    QDir::setCurrent(f.progDir());
+    QDir::setCurrent(elsewhere.path());
     qm::MainForm *m = f.startWithoutIni();
     auto restore = qScopeGuard([&] {
         f.close();
         QDir::setCurrent(oldCwd);
     });
 
+    QCOMPARE(m->main_dir, f.progDir());
+    QCOMPARE(m->open_address_book, f.progDir() + QStringLiteral("addrbooks/myaddrbk.csv"));
+    QVERIFY(m->MSFlexGrid1->Rows() > 1);
     QCOMPARE(m->windowTitle(), QStringLiteral("Quillmate"));
     QVERIFY(m->isMaximized() || (m->windowState() & Qt::WindowMaximized));
     QCOMPARE(m->CheckGotoInbox->Value(), 1);
@@ -79,6 +93,16 @@ void TestMainFormStartup::firstRunWithoutSettingsFile()
     QVERIFY(m->WebBrowser1->isVisibleTo(m));
     QVERIFY(m->WebBrowser3->isHidden());
     QVERIFY(m->Picture2->isHidden());
+
+    restore.dismiss();
+    f.close();
+    QDir::setCurrent(oldCwd);
+    // Nothing landed in the working folder; the program folder has it all.
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(QFileInfo(f.progDir() + QStringLiteral("savedmgs/Saved")).isDir());
+    QVERIFY(QFileInfo::exists(f.progDir() + QStringLiteral("spamkeys.txt")));
+    QCOMPARE(f.iniValue(QStringLiteral("Settings"), QStringLiteral("lastaddressbk")),
+             f.progDir() + QStringLiteral("addrbooks/myaddrbk.csv"));
 }
 
 void TestMainFormStartup::placementFromSettings()
@@ -128,6 +152,9 @@ void TestMainFormStartup::holdsInstanceLockForItsLife_data()
     QTest::newRow("lock passed on by the launcher") << "lock";
     QTest::newRow("a descriptor of another file") << "other";
     QTest::newRow("not a descriptor") << "abc";
+    // Root can write anywhere: a folder in the lock file's place stands for a
+    // settings folder that cannot hold it.
+    QTest::newRow("no lock file beside the settings") << "nofile";
 }
 
 // Launchers find the main program by the lock beside the settings file.
@@ -152,6 +179,11 @@ void TestMainFormStartup::holdsInstanceLockForItsLife()
         qputenv(var, QByteArray::number(otherFd));
     } else if (passed == u"abc") {
         qputenv(var, "abc");
+    } else if (passed == u"nofile") {
+        const QString beside = QString::fromStdString(qm::inifile::InstanceLockPath(ini));
+        QVERIFY(qm::test::writeFile(beside, ""));
+        QVERIFY(qm::test::makeUnwritable(beside));
+        qunsetenv(var);
     } else {
         qunsetenv(var);
     }
@@ -165,8 +197,56 @@ void TestMainFormStartup::holdsInstanceLockForItsLife()
         QVERIFY(::fcntl(otherFd, F_GETFD) >= 0); // left alone
         ::close(otherFd);
     }
+    QCOMPARE(qm::inifile::InstanceLock::tryTake(ini).holder().pid, long(::getpid()));
     f.close();
     QVERIFY(qm::inifile::InstanceLock::tryTake(ini).held());
+    if (passed == u"nofile")
+        QFile::remove(QString::fromStdString(qm::inifile::RuntimeInstanceLockPath(ini)));
+}
+
+// A launcher run once the shut-down has begun knows that this program takes
+// no more links.
+void TestMainFormStartup::saysItIsClosingFromTheStartOfItsShutDown()
+{
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    const std::string ini = QFile::encodeName(f.iniPath()).toStdString();
+    f.start();
+    QVERIFY(!qm::inifile::InstanceLock::tryTake(ini).holder().closing);
+    // Runs while the shut-down lets pending events run.
+    std::optional<qm::inifile::InstanceHolder> during;
+    QTimer::singleShot(0, [&] { during = qm::inifile::InstanceLock::tryTake(ini).holder(); });
+    f.close();
+    QVERIFY(during.has_value());
+    QVERIFY(during->closing);
+    QCOMPARE(during->pid, long(::getpid()));
+}
+
+void TestMainFormStartup::engineSandboxAsRoot_data()
+{
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<bool>("disableSet");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("ordinary user") << false << false << "" << QStringList() << false;
+    QTest::newRow("root") << true << false << "" << QStringList() << true;
+    QTest::newRow("root, other engine switches") << true << false << "--disable-gpu --no-sandboxing"
+                                                 << QStringList{"mailto"} << true;
+    QTest::newRow("root, sandbox turned off by the variable") << true << true << "" << QStringList() << false;
+    QTest::newRow("root, --no-sandbox among the engine switches")
+        << true << false << "--disable-gpu  --no-sandbox" << QStringList() << false;
+    QTest::newRow("root, --no-sandbox on the command line") << true << false << "" << QStringList{"--no-sandbox"} << false;
+}
+
+void TestMainFormStartup::engineSandboxAsRoot()
+{
+    QFETCH(bool, root);
+    QFETCH(bool, disableSet);
+    QFETCH(QString, flags);
+    QFETCH(QStringList, args);
+    QFETCH(bool, refused);
+    QCOMPARE(qm::EngineRefusesSandbox(root, disableSet, flags, args), refused);
 }
 
 void TestMainFormStartup::folderListsIgnoreCaseOfSent()

@@ -6,6 +6,7 @@
 #include "mainwindow/splash.h"
 #include "mainwindow/welcome.h"
 #include "platform/helpviewer.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,8 @@ MainFormFixture::MainFormFixture()
     m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     copyShippedFiles(shippedProgDir(), m_prog.path());
+    // A settings file without main dir names the fixture's program folder.
+    paths_seam::setProgramFolder(progDir());
     splash_seam::setDisabled(true);
     welcome_seam::setAnswer(welcome_seam::Answer::OkYahoo);
     help_seam::record(true);
@@ -54,6 +57,7 @@ MainFormFixture::MainFormFixture()
 MainFormFixture::~MainFormFixture()
 {
     close();
+    paths_seam::setProgramFolder(QString());
     welcome_seam::clear();
     if (m_oldConfigHome.isNull())
         qunsetenv("XDG_CONFIG_HOME");
