@@ -7,6 +7,7 @@
 #include "platform/inifile/inifile.h"
 #include "platform/inifile/instancelock.h"
 
+#include <cstdio>
 #include <string>
 
 namespace qm::launcher {
@@ -35,10 +36,14 @@ void FormCreate(const std::string &mailtoBuffer)
 int main(int argc, char **argv)
 {
     try {
-        qm::launcher::FormCreate(
-            qm::launcher::MailtoBufferText(qm::launcher::CommandLineText(argc, argv)));
+        const std::string commandLine = qm::launcher::CommandLineText(argc, argv);
+        if (commandLine.size() > qm::launcher::kMailtoLimit) {
+            std::fputs("Unable to hand the link over: it is longer than 64 KiB.\n", stderr);
+            return 1;
+        }
+        qm::launcher::FormCreate(qm::launcher::MailtoBufferText(commandLine));
     } catch (...) {
-        // Nothing is reported; the launcher always ends with 0.
+        // Nothing else is reported; the launcher ends with 0.
     }
     return 0;
 }

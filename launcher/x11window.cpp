@@ -126,9 +126,16 @@ Window FindMainWindow(Display *d, Window root, const Atoms &a)
     for (Window w : TopLevelWindows(d, root, a)) {
         if (Title(d, w, a) != kMainWindowTitle)
             continue;
-        const bool hasRole = GetProperty(d, w, a.role, XA_STRING).bytes == kMainWindowRole;
+        // A window its program has not shown yet (a main window behind the
+        // first-run dialog) is left to its program: it takes the link itself.
         XWindowAttributes attr;
-        const long area = XGetWindowAttributes(d, w, &attr) ? long(attr.width) * attr.height : 0;
+        const bool attrs = XGetWindowAttributes(d, w, &attr);
+        const Property state = GetProperty(d, w, a.wmState);
+        const bool managed = !state.items.empty() && state.items[0] != 0;
+        if (!managed && (!attrs || attr.map_state == IsUnmapped))
+            continue;
+        const bool hasRole = GetProperty(d, w, a.role, XA_STRING).bytes == kMainWindowRole;
+        const long area = attrs ? long(attr.width) * attr.height : 0;
         if (best == None || hasRole > bestHasRole || (hasRole == bestHasRole && area > bestArea)) {
             best = w;
             bestHasRole = hasRole;

@@ -34,9 +34,25 @@ bool lastReportIs(const QString &to, const QString &subj)
            reports.last().queryItem(QStringLiteral("subj")) == subj;
 }
 
+namespace {
+
+qint64 parentOf(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return rest.size() > 1 ? rest.at(1).toLongLong() : -1;
+}
+
+} // namespace
+
 QList<qint64> mainProgramsIn(const QString &progDir)
 {
     QList<qint64> pids;
+    QList<qint64> parents;
     const QString wanted = progDir + QStringLiteral("quillmain");
     const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &pid : procs) {
@@ -48,10 +64,19 @@ QList<qint64> mainProgramsIn(const QString &progDir)
         if (!cmd.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> argv = cmd.readAll().split('\0');
-        if (!argv.isEmpty() && QString::fromLocal8Bit(argv.first()) == wanted)
+        if (!argv.isEmpty() && QString::fromLocal8Bit(argv.first()) == wanted) {
             pids << n;
+            parents << parentOf(pid);
+        }
     }
-    return pids;
+    // A child the program has forked but not yet replaced by another program
+    // (the browser engine's helpers) still shows the program's command line.
+    QList<qint64> programs;
+    for (qsizetype i = 0; i < pids.size(); ++i) {
+        if (!pids.contains(parents.at(i)))
+            programs << pids.at(i);
+    }
+    return programs;
 }
 
 QStringList argumentsOf(qint64 pid)
