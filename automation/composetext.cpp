@@ -82,13 +82,16 @@ QString DecodeMailtoPart(QStringView part)
 MailtoParts ReadMailto(const QString &mailtoText)
 {
     MailtoParts parts;
-    const qsizetype query = mailtoText.indexOf(u'?');
-    appendAddresses(parts.to, DecodeMailtoPart(QStringView(mailtoText).left(query < 0 ? mailtoText.size() : query)));
+    // An unescaped "#" starts the link's fragment, which is no field.
+    const qsizetype fragment = mailtoText.indexOf(u'#');
+    const QStringView text = QStringView(mailtoText).first(fragment < 0 ? mailtoText.size() : fragment);
+    const qsizetype query = text.indexOf(u'?');
+    appendAddresses(parts.to, DecodeMailtoPart(text.first(query < 0 ? text.size() : query)));
     if (query < 0)
         return parts;
     bool haveSubject = false;
     bool haveBody = false;
-    const QStringView fields = QStringView(mailtoText).mid(query + 1);
+    const QStringView fields = text.sliced(query + 1);
     for (const QStringView field : fields.split(u'&')) {
         const qsizetype eq = field.indexOf(u'=');
         if (eq < 0)
@@ -179,8 +182,28 @@ QString YahooMessageAreaText(const QString &bodyText)
 
 QString HotmailTo(const QString &to)
 {
-    const int lt = vb::InStr(to, QStringLiteral("<"));
-    return lt > 0 ? vb::Mid(to, lt) : to;
+    QString out;
+    out.reserve(to.size());
+    qsizetype start = 0;
+    qsizetype lt = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i <= to.size(); ++i) {
+        if (i == to.size() || (to.at(i) == u',' && !quoted)) {
+            const qsizetype from = lt >= 0 ? lt : start;
+            out += QStringView(to).sliced(from, i - from);
+            if (i < to.size())
+                out += u',';
+            start = i + 1;
+            lt = -1;
+        } else if (quoted && to.at(i) == u'\\' && i + 1 < to.size()) {
+            ++i; // an escaped character inside a quoted name
+        } else if (to.at(i) == u'"') {
+            quoted = !quoted;
+        } else if (to.at(i) == u'<' && lt < 0) {
+            lt = i;
+        }
+    }
+    return out;
 }
 
 ComposeInputs SavedMessageInputs(int which, const QString &replyto, const QString &to,

@@ -39,7 +39,8 @@ struct MailtoParts {
 // ","; "cc" and "bcc" fields are joined the same way; the first "subject" and
 // "body" fields give those. Fields are separated by "&", each value runs from
 // the first "=" of its field to the next "&"; field names ignore letter case;
-// other fields are ignored. Every part is %-decoded after the split: a run of
+// other fields are ignored; an unescaped "#" ends the fields (the rest is the
+// link's fragment). Every part is %-decoded after the split: a run of
 // escapes that is valid UTF-8 is read as UTF-8, any other run as code-page
 // bytes; "+" stays "+".
 [[nodiscard]] MailtoParts ReadMailto(const QString &mailtoText);
@@ -72,7 +73,9 @@ struct MailtoParts {
 // The same area's text for its form field: every ">" written as "<BR>&gt;".
 [[nodiscard]] QString YahooMessageAreaText(const QString &bodyText);
 
-// Hotmail's To field: from the first "<" on when there is one.
+// Hotmail's To field: each address of the comma-separated list from its
+// first "<" on when it has one, the others as they are, in order. A comma
+// inside a quoted display name separates nothing.
 [[nodiscard]] QString HotmailTo(const QString &to);
 
 // The values a fill writes, worked out before it waits for the form.

@@ -95,8 +95,6 @@ std::string MailtoBufferText(std::string_view commandLine)
                 piece += static_cast<char>(b);
             }
         }
-        if (text.size() + piece.size() > kMailtoBufferSize - 1)
-            break;
         text += piece;
         i += len;
     }
@@ -108,6 +106,8 @@ std::string HandoverText(std::string_view mailtoBuffer)
     const auto colon = mailtoBuffer.find(':');
     if (colon == std::string_view::npos)
         return std::string(mailtoBuffer);
+    if (colon + 1 == mailtoBuffer.size())
+        return "?";
     return std::string(mailtoBuffer.substr(colon + 1));
 }
 

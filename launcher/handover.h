@@ -6,8 +6,9 @@
 
 namespace qm::launcher {
 
-// MailtoBuffer holds 399 characters and the terminating zero.
-inline constexpr std::size_t kMailtoBufferSize = 400;
+// The longest command-line text handed over, in bytes; a longer link is
+// refused rather than cut.
+inline constexpr std::size_t kMailtoLimit = 64 * 1024;
 
 // The command-line text after the program's name: the arguments as passed,
 // joined by one blank (a desktop launcher passes the link as one argument).
@@ -19,13 +20,12 @@ std::string AnsiToUtf8(std::string_view ansi);
 
 // What MailtoBuffer receives at start: the command-line text with every byte
 // above 127 and every control character written as "%" and two upper-case
-// hexadecimal digits (so the text is plain ASCII and holds no line break), cut
-// to the buffer's 399 characters without splitting the escapes of one
-// character.
+// hexadecimal digits (so the text is plain ASCII and holds no line break).
 std::string MailtoBufferText(std::string_view commandLine);
 
 // The hand-over text: what follows the first ":", or the whole text without one.
-// Nothing is decoded, unquoted or trimmed.
+// Nothing is decoded, unquoted or trimmed; a bare "mailto:" gives "?", a link
+// without address or fields, which the main program tells from no link.
 std::string HandoverText(std::string_view mailtoBuffer);
 
 // What a program that could not write its hand-over says on standard error.

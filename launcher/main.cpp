@@ -49,8 +49,12 @@ int FormCreate(const std::string &mailtoBuffer)
 int main(int argc, char **argv)
 {
     try {
-        return qm::launcher::FormCreate(
-            qm::launcher::MailtoBufferText(qm::launcher::CommandLineText(argc, argv)));
+        const std::string commandLine = qm::launcher::CommandLineText(argc, argv);
+        if (commandLine.size() > qm::launcher::kMailtoLimit) {
+            std::fputs("Unable to hand the link over: it is longer than 64 KiB.\n", stderr);
+            return 1;
+        }
+        return qm::launcher::FormCreate(qm::launcher::MailtoBufferText(commandLine));
     } catch (...) {
         // Nothing is reported.
     }

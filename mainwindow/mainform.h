@@ -369,6 +369,12 @@ public:
     void CommandForward_Click();
     void CommandSendAgain_Click();
     void CommandCancelWait_Click();
+    // The compose form's To, Cc, Bcc, subject and body as the last completed
+    // fill of modes below 10 left them, read back from the page.
+    QStringList compose_last_fill;
+    // A mailto fill asks before it replaces a message the user is writing;
+    // false when the user keeps it.
+    bool MayReplaceComposeForm(WebBrowser *target, const QString &service);
     // ---- end area: compose ----
 
     // ---- area: mailto ----

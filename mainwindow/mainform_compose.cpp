@@ -5,6 +5,7 @@
 #include "platform/controls.h"
 #include "platform/doevents.h"
 #include "platform/htmldom.h"
+#include "platform/msgbox.h"
 #include "platform/webbrowser.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace qm {
@@ -30,6 +32,16 @@ void PauseBetweenPasses()
     QEventLoop loop;
     QTimer::singleShot(kWaitPassPauseMs, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// To, Cc, Bcc, subject and body of the compose form in target.
+QStringList ComposeFieldValues(WebBrowser *target, const ComposeFormNames &names)
+{
+    const HtmlElement form = target->Document().Forms(names.form);
+    QStringList values;
+    for (const QLatin1String name : {names.to, names.cc, names.bcc, names.subject, names.body})
+        values << form.elements(name).value();
+    return values;
 }
 
 bool ComposeFormReachable(WebBrowser *target, const ComposeFormNames &names)
@@ -146,6 +158,8 @@ void MainForm::ReplyOrForward(int which)
             PauseBetweenPasses();
         }
         PictureWait->hide();
+        if (which == Mode::FromMailto && !MayReplaceComposeForm(target, quillweb))
+            return;
 
         auto field = [&](QLatin1String name) {
             return target->Document().Forms(names.form).elements(name);
@@ -230,10 +244,31 @@ void MainForm::ReplyOrForward(int which)
         }
 
         // 11. Done.
+        if (which < Mode::InsertTemplate)
+            compose_last_fill = ComposeFieldValues(target, names);
         SetIni(QStringLiteral("Settings"), QStringLiteral("bug"), QStringLiteral("0"));
     } catch (const std::exception &) {
         // A fill that fails ends silently; what was written stays.
     }
+}
+
+bool MainForm::MayReplaceComposeForm(WebBrowser *target, const QString &service)
+{
+    // An empty form, or one that still holds exactly what the last fill put
+    // there, is nobody's draft.
+    const QStringList values = ComposeFieldValues(target, ComposeFormFields(service));
+    const bool empty = std::all_of(values.cbegin(), values.cend(), [](const QString &v) { return v.isEmpty(); });
+    if (empty || values == compose_last_fill)
+        return true;
+    const bool replace = MsgBox(this, QStringLiteral("Replace the message you are writing with the new message?"),
+                                MsgButtons::YesNo, MsgIcon::Question, APP_NAME, MsgAnswer::No)
+                         == MsgAnswer::Yes;
+    // Closing the window while the question was up ends the fill too.
+    if (user_clicked_cancel) {
+        user_clicked_cancel = false;
+        return false;
+    }
+    return replace;
 }
 
 void MainForm::CommandReplyText_Click()

@@ -11,13 +11,17 @@
 #include "platform/codepage.h"
 #include "platform/controls.h"
 #include "platform/htmldom.h"
+#include "platform/msgbox.h"
+#include "platform/timer.h"
 #include "platform/webbrowser.h"
 #include "stores/savedmessage.h"
 #include "stores/savedmessagelist.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
 #include <QTreeWidget>
 #include <QFrame>
 #include <QPushButton>
@@ -52,6 +56,17 @@ QHash<QString, QString> postedFields(const QByteArray &body)
         fields.insert(QString::fromLatin1(pair.left(eq)), fromAnsi(QByteArray::fromPercentEncoding(value)));
     }
     return fields;
+}
+
+const QString kReplaceQuestion = QStringLiteral("Replace the message you are writing with the new message?");
+
+// The launcher hands link over, without a display: only the settings file.
+void startLauncher(QProcess &p, const QString &link)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(qEnvironmentVariable("QM_BINDIR") + QStringLiteral("/quillstart"), {link});
 }
 
 QString sendButton(const QString &service)
@@ -90,6 +105,12 @@ private slots:
     void fillFromSavedMessage();
     void fillFromMailto_data();
     void fillFromMailto();
+    void typedDraftAndLink_data();
+    void typedDraftAndLink();
+    void twoLinksIntoUntouchedForm_data();
+    void twoLinksIntoUntouchedForm();
+    void addressListIsPostedWhole_data();
+    void addressListIsPostedWhole();
     void mailtoLinkIsPosted_data();
     void mailtoLinkIsPosted();
     void sentCopySurvivesPreviewAndSendAgain_data();
@@ -138,6 +159,7 @@ void TestComposeWeb::cleanup()
     // A fill that did not switch tabs leaves the flag for the next switch.
     m->did_insert = false;
     m->user_clicked_cancel = false;
+    msgbox_seam::clear();
 }
 
 void TestComposeWeb::prepare(const QString &service, const QString &composeAddress,
@@ -258,9 +280,12 @@ void TestComposeWeb::fillFromMailto()
     WebBrowser *c = m->WebBrowser3;
     setComposeField(c, service, &ComposeFormNames::body, QStringLiteral("old body"));
 
+    // Text nobody filled in is asked about; Yes replaces it.
+    msgbox_seam::setNextAnswers({MsgAnswer::Yes});
     m->mailto_text = QStringLiteral("Ann Lee <ann@x.test>?subject=Hi&body=Yo");
     m->ReplyOrForward(Mode::FromMailto);
 
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList{kReplaceQuestion});
     QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
     QCOMPARE(composeField(c, service, &ComposeFormNames::to), to);
     QCOMPARE(composeField(c, service, &ComposeFormNames::subject), QStringLiteral("Hi"));
@@ -268,6 +293,140 @@ void TestComposeWeb::fillFromMailto()
     if (service == u"yahoo")
         QCOMPARE(messageArea(c), QStringLiteral("Yo"));
     QCOMPARE(bug(), QStringLiteral("0"));
+}
+
+void TestComposeWeb::typedDraftAndLink_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<bool>("otherTab"); // the user went to the Inbox/Login tab after typing
+    QTest::newRow("yahoo, No") << "yahoo" << false << false;
+    QTest::newRow("yahoo, No, from another tab") << "yahoo" << false << true;
+    QTest::newRow("yahoo, Yes") << "yahoo" << true << false;
+    QTest::newRow("hotmail, No") << "hotmail" << false << false;
+    QTest::newRow("hotmail, No, from another tab") << "hotmail" << false << true;
+    QTest::newRow("hotmail, Yes, from another tab") << "hotmail" << true << true;
+}
+
+// A message typed on the compose page and a link handed over meanwhile: the
+// pickup asks; No keeps every typed field and drops the link, Yes fills.
+void TestComposeWeb::typedDraftAndLink()
+{
+    QFETCH(QString, service);
+    QFETCH(bool, replace);
+    QFETCH(bool, otherTab);
+    QVERIFY(showInboxAndCompose(m, inboxOf(service), composeOf(service)));
+    m->TabStrip2->selectTab(1);
+    QVERIFY(waitForDocument(m->WebBrowser3, [&] { m->TabStrip2->selectTab(2); }));
+    QVERIFY(settleBrowsers({m->WebBrowser1, m->WebBrowser3}, 10000));
+    WebBrowser *c = m->WebBrowser3;
+    const QStringList typed{"ann@x.test, bob@y.test", "cc@x.test", "bcc@x.test", "Draft subject",
+                            "Dear Ann,\nhalf a letter"};
+    const QList<QLatin1String ComposeFormNames::*> fields{&ComposeFormNames::to, &ComposeFormNames::cc,
+                                                          &ComposeFormNames::bcc, &ComposeFormNames::subject,
+                                                          &ComposeFormNames::body};
+    for (int i = 0; i < fields.size(); ++i)
+        setComposeField(c, service, fields[i], typed[i]);
+    if (otherTab)
+        m->TabStrip2->selectTab(1);
+
+    msgbox_seam::setNextAnswers({replace ? MsgAnswer::Yes : MsgAnswer::No});
+    m->SetIni(QStringLiteral("Settings"), QStringLiteral("bug"), QString());
+    m->SetIni(QStringLiteral("Settings"), QStringLiteral("mailto"),
+              QStringLiteral("link@x.test?subject=From%20the%20link&body=Link%20body"));
+    QTRY_COMPARE_WITH_TIMEOUT(bug(), QStringLiteral("8888"), 5000);
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList{kReplaceQuestion});
+    QCOMPARE(m_fixture->iniValue(QStringLiteral("Settings"), QStringLiteral("mailto")), QString());
+    QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
+    QCOMPARE(c->LocationURL(), composeOf(service));
+    const QStringList filled{"link@x.test", "", "", "From the link", "Link body"};
+    for (int i = 0; i < fields.size(); ++i)
+        QCOMPARE(composeField(c, service, fields[i]), replace ? filled[i] : typed[i]);
+    if (service == u"yahoo")
+        QCOMPARE(messageArea(c), replace ? QStringLiteral("Link body") : QString());
+
+    // The next link finds the form as the user left it or as the link filled
+    // it: asked again only about the kept draft.
+    msgbox_seam::clear();
+    msgbox_seam::setAutoAnswer(MsgAnswer::Yes);
+    m->SetIni(QStringLiteral("Settings"), QStringLiteral("bug"), QString());
+    m->SetIni(QStringLiteral("Settings"), QStringLiteral("mailto"), QStringLiteral("next@x.test?subject=Next"));
+    QTRY_COMPARE_WITH_TIMEOUT(bug(), QStringLiteral("8888"), 5000);
+    QCOMPARE(msgbox_seam::shownTexts(), replace ? QStringList() : QStringList{kReplaceQuestion});
+    QCOMPARE(composeField(c, service, &ComposeFormNames::to), QStringLiteral("next@x.test"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::body), QString());
+}
+
+void TestComposeWeb::twoLinksIntoUntouchedForm_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<bool>("firstFilled"); // the second link comes once the first is in the form
+    QTest::newRow("yahoo, 0.2 s apart") << "yahoo" << false;
+    QTest::newRow("yahoo, after the first fill") << "yahoo" << true;
+    QTest::newRow("hotmail, 0.2 s apart") << "hotmail" << false;
+    QTest::newRow("hotmail, after the first fill") << "hotmail" << true;
+}
+
+// Two links clicked one after the other into a form nobody touched: no
+// question, the later link stays in the form.
+void TestComposeWeb::twoLinksIntoUntouchedForm()
+{
+    QFETCH(QString, service);
+    QFETCH(bool, firstFilled);
+    QVERIFY(showInboxAndCompose(m, inboxOf(service), composeOf(service)));
+    QVERIFY(settleBrowsers({m->WebBrowser1, m->WebBrowser3}, 10000));
+    WebBrowser *c = m->WebBrowser3;
+    // Had it asked, the answer would keep the first link.
+    msgbox_seam::setAutoAnswer(MsgAnswer::No);
+    QVERIFY(m->Timer2->isEnabled());
+
+    QProcess first;
+    QProcess second;
+    QElapsedTimer since;
+    since.start();
+    startLauncher(first, QStringLiteral("mailto:one@x.test?subject=One&body=First%20link"));
+    QVERIFY(first.waitForFinished(10000));
+    if (firstFilled)
+        QTRY_COMPARE_WITH_TIMEOUT(composeField(c, service, &ComposeFormNames::to), QStringLiteral("one@x.test"), 5000);
+    else
+        QTest::qWait(int(qMax<qint64>(0, 200 - since.elapsed())));
+    startLauncher(second, QStringLiteral("mailto:two@x.test?subject=Two"));
+    QVERIFY(second.waitForFinished(10000));
+
+    QTRY_COMPARE_WITH_TIMEOUT(composeField(c, service, &ComposeFormNames::to), QStringLiteral("two@x.test"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->iniValue(QStringLiteral("Settings"), QStringLiteral("mailto")), QString(), 5000);
+    QTRY_COMPARE(m->fills_running, 0);
+    QCOMPARE(composeField(c, service, &ComposeFormNames::subject), QStringLiteral("Two"));
+    QCOMPARE(composeField(c, service, &ComposeFormNames::body), QString());
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList());
+}
+
+void TestComposeWeb::addressListIsPostedWhole_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("to");
+    const QString mixed = QStringLiteral("a@x.test,%22Bob%20C%22%20%3Cb@x.test%3E");
+    QTest::newRow("yahoo keeps the names") << "yahoo" << mixed << "a@x.test,\"Bob C\" <b@x.test>";
+    QTest::newRow("hotmail, every address") << "hotmail" << mixed << "a@x.test,<b@x.test>";
+    QTest::newRow("hotmail, names with commas, in to fields")
+        << "hotmail"
+        << QStringLiteral("%22Lee,%20Ann%22%20%3Cann@x.test%3E?to=c@x.test,Dee%20%3Cd@x.test%3E&to=e@x.test")
+        << "<ann@x.test>,c@x.test,<d@x.test>,e@x.test";
+}
+
+// A list of addresses, some with display names, reaches the service whole.
+void TestComposeWeb::addressListIsPostedWhole()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, link);
+    QFETCH(QString, to);
+    QVERIFY(showInboxAndCompose(m, inboxOf(service), composeOf(service)));
+    m->mailto_text = link;
+    m->ReplyOrForward(Mode::FromMailto);
+    QCOMPARE(bug(), QStringLiteral("0"));
+    const QHash<QString, QString> posted = sendAndRead(m->WebBrowser3, service);
+    QCOMPARE(posted.value(ComposeFormFields(service).to), to);
 }
 
 void TestComposeWeb::mailtoLinkIsPosted_data()
@@ -303,9 +462,11 @@ void TestComposeWeb::mailtoLinkIsPosted()
     WebBrowser *c = m->WebBrowser3;
     setComposeField(c, service, &ComposeFormNames::cc, QStringLiteral("old cc"));
 
+    msgbox_seam::setNextAnswers({MsgAnswer::Yes});
     m->mailto_text = link;
     m->ReplyOrForward(Mode::FromMailto);
     QCOMPARE(bug(), QStringLiteral("0"));
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList{kReplaceQuestion});
 
     const ComposeFormNames &n = ComposeFormFields(service);
     const QHash<QString, QString> posted = sendAndRead(c, service);

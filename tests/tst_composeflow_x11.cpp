@@ -3,6 +3,7 @@
 // clicks and keys under an X server with a window manager.
 #include "support/composepage.h"
 #include "support/mainformfixture.h"
+#include "support/msgboxkeys.h"
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
@@ -110,6 +111,11 @@ private slots:
     void noFillEntersMergePass();
     void pickupLeavesHandOverWhileComposeIsBusy_data();
     void pickupLeavesHandOverWhileComposeIsBusy();
+    void longLinkFillsWholeBody_data();
+    void longLinkFillsWholeBody();
+    void typedDraftIsAskedAbout();
+    void bareLinkOpensEmptyComposePage_data();
+    void bareLinkOpensEmptyComposePage();
 
 private:
     // The launcher hands link over, as the shell starts it.
@@ -176,7 +182,9 @@ void TestComposeFlowX11::handOver(const QString &link)
     p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("QM_BINDIR") + QStringLiteral("/quillstart"), {link});
     QVERIFY(p.waitForFinished(10000));
-    QCOMPARE(mailtoKey(), link.mid(link.indexOf(u':') + 1));
+    QCOMPARE(p.exitCode(), 0);
+    const QString stored = link.mid(link.indexOf(u':') + 1);
+    QCOMPARE(mailtoKey(), stored.isEmpty() ? QStringLiteral("?") : stored);
 }
 
 bool TestComposeFlowX11::clickTab(int index1)
@@ -273,6 +281,7 @@ void TestComposeFlowX11::mailtoDuringMergePass()
     });
     launch.start();
 
+    msgbox_seam::setNextAnswers({MsgAnswer::Yes});
     QVERIFY(xClick(d->CommandStart));
     QVERIFY(waitUntil([&] { return d->CommandStart->isEnabled() && !m->doing_merge; }, 30000));
     QVERIFY2(!guard.fired, "a fill waited inside the pass");
@@ -288,13 +297,16 @@ void TestComposeFlowX11::mailtoDuringMergePass()
     QCOMPARE(postedTo(service), (QStringList{"ann@x.test", "bob@y.test", "dee@z.test"}));
     QCOMPARE(d->LabelNumSent->text(), QString("Emails Sent:  3"));
     QCOMPARE(d->TextSent->Text(), QString("ann@x.test\r\nbob@y.test\r\ndee@z.test"));
-    QVERIFY(msgbox_seam::shownTexts().isEmpty());
+    QVERIFY(msgbox_seam::shownTexts().size() <= 1); // at most the link's question, below
 
     // Once the pass has ended, the next tick fills the link into the page
     // the pass left.
     QVERIFY(waitUntil([&] {
         return composeField(m->WebBrowser3, service, &ComposeFormNames::to) == u"carol@w.test";
     }, 5000));
+    // The pass leaves the user's merge subject and body in the form: the
+    // link asked before it replaced them.
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList{"Replace the message you are writing with the new message?"});
     QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::subject), QString("Word"));
     QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::body), QString());
     QCOMPARE(m->WebBrowser3->LocationURL(), composeOf(service));
@@ -503,9 +515,12 @@ void TestComposeFlowX11::noFillEntersMergePass()
     QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::to), QString());
     QCOMPARE(m->fills_running, 0);
     // Once the pass has ended the same fill goes in.
+    // The subject typed for the merge is the user's: the link asks first.
+    msgbox_seam::setNextAnswers({MsgAnswer::Yes});
     m->ReplyOrForward(mode);
     QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::subject),
              mode == 5 ? QString("Late") : QString("Template subject"));
+    QCOMPARE(msgbox_seam::shownTexts().size(), mode == 5 ? 1 : 0);
 }
 
 void TestComposeFlowX11::pickupLeavesHandOverWhileComposeIsBusy_data()
@@ -559,6 +574,133 @@ void TestComposeFlowX11::pickupLeavesHandOverWhileComposeIsBusy()
     QCOMPARE(m_fixture->iniValue(QStringLiteral("Settings"), QStringLiteral("bug")), QString("8888"));
     QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::to), QString("kept@w.test"));
     QCOMPARE(m->WebBrowser3->LocationURL(), composeOf(service));
+}
+
+void TestComposeFlowX11::longLinkFillsWholeBody_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::newRow("yahoo") << "yahoo";
+    QTest::newRow("hotmail") << "hotmail";
+}
+
+// A link of 14,000 characters, as a web page's "mail this article" link
+// makes it, reaches the compose form whole: every recipient, the subject and
+// the whole body, letters of two bytes included.
+void TestComposeFlowX11::longLinkFillsWholeBody()
+{
+    QFETCH(QString, service);
+    QStringList rcpts;
+    for (int i = 1; i <= 30; ++i)
+        rcpts << QStringLiteral("rcpt%1@w.test").arg(i);
+    const QString head = QStringLiteral("mailto:") + rcpts.join(u',')
+                         + QStringLiteral("?subject=Caf%C3%A9%20article&body=");
+    QString link = head;
+    QString body;
+    for (int line = 1;; ++line) {
+        const QString escaped = QStringLiteral("Line%20") + QString::number(line)
+                                + QStringLiteral(":%20caf%C3%A9%20d%C3%A9j%C3%A0%20vu%20100%25%0D%0A");
+        if (link.size() + escaped.size() > 14000)
+            break;
+        link += escaped;
+        body += QStringLiteral("Line ") + QString::number(line) + QString::fromUtf8(": café déjà vu 100%\n");
+    }
+    body += QString(14000 - link.size(), u'x');
+    link += QString(14000 - link.size(), u'x');
+    QCOMPARE(link.size(), 14000);
+
+    QVERIFY(composeTabClicked(service));
+    m->SetIni(QStringLiteral("Settings"), QStringLiteral("bug"), QString());
+    handOver(link);
+    QVERIFY(waitUntil([&] { return m_fixture->iniValue(QStringLiteral("Settings"), QStringLiteral("bug")) == u"8888"; },
+                      5000));
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::to), rcpts.join(u','));
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::subject), QString::fromUtf8("Café article"));
+    const QString filled = composeField(m->WebBrowser3, service, &ComposeFormNames::body);
+    QCOMPARE(filled.size(), body.size());
+    QCOMPARE(filled, body);
+    QVERIFY(msgbox_seam::shownTexts().isEmpty());
+}
+
+// A message typed by hand on the compose page, then a link: the question
+// comes up; Enter keeps the message (No is the default), Y replaces it.
+void TestComposeFlowX11::typedDraftIsAskedAbout()
+{
+    const QString service = QStringLiteral("hotmail");
+    QVERIFY(composeTabClicked(service));
+    const ComposeFormNames &n = ComposeFormFields(service);
+    const auto typeInto = [&](QLatin1String name, const QString &text) {
+        return xClickElement(m->WebBrowser3, m->WebBrowser3->Document().Forms(n.form).elements(name))
+               && xType(text);
+    };
+    QVERIFY(typeInto(n.to, QStringLiteral("typed@w.test")));
+    QVERIFY(typeInto(n.subject, QStringLiteral("Typed by hand")));
+    QVERIFY(typeInto(n.body, QStringLiteral("Half a letter")));
+    QVERIFY(waitUntil([&] { return composeField(m->WebBrowser3, service, &ComposeFormNames::body) == u"Half a letter"; }));
+    // The user goes to the mail tab; the link brings the compose tab back.
+    QVERIFY(clickTab(1));
+
+    msgbox_seam::clear(); // real message boxes from here on
+    MessageBoxSeen kept;
+    m->SetIni(QStringLiteral("Settings"), QStringLiteral("bug"), QString());
+    xPressOnNextMessageBox(Qt::Key_Return, &kept);
+    handOver(QStringLiteral("mailto:link@w.test?subject=From%20the%20link"));
+    QVERIFY(waitUntil([&] {
+        return kept.shown && m->fills_running == 0
+               && m_fixture->iniValue(QStringLiteral("Settings"), QStringLiteral("bug")) == u"8888";
+    }, 10000));
+    QCOMPARE(kept.text, QString("Replace the message you are writing with the new message?"));
+    QCOMPARE(kept.defaultButton, QString("No"));
+    QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::to), QString("typed@w.test"));
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::subject), QString("Typed by hand"));
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::body), QString("Half a letter"));
+    QVERIFY(mailtoKey().isEmpty());
+
+    MessageBoxSeen replaced;
+    xPressOnNextMessageBox(Qt::Key_Y, &replaced);
+    handOver(QStringLiteral("mailto:link@w.test?subject=Second%20link"));
+    QVERIFY(waitUntil([&] {
+        return replaced.shown && composeField(m->WebBrowser3, service, &ComposeFormNames::to) == u"link@w.test";
+    }, 10000));
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::subject), QString("Second link"));
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::body), QString());
+    QVERIFY(sendByHand(service));
+    QCOMPARE(postedTo(service), QStringList{"link@w.test"});
+}
+
+void TestComposeFlowX11::bareLinkOpensEmptyComposePage_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::newRow("yahoo") << "yahoo";
+    QTest::newRow("hotmail") << "hotmail";
+}
+
+// A bare "mailto:" after a message was sent from the compose tab: an empty
+// compose page takes the place of the page that follows the sent message.
+void TestComposeFlowX11::bareLinkOpensEmptyComposePage()
+{
+    QFETCH(QString, service);
+    QVERIFY(composeTabClicked(service));
+    handOver(QStringLiteral("mailto:first@w.test?subject=One&body=Hello"));
+    QVERIFY(waitUntil([&] {
+        return composeField(m->WebBrowser3, service, &ComposeFormNames::to) == u"first@w.test";
+    }, 5000));
+    QVERIFY(sendByHand(service));
+    QCOMPARE(m->WebBrowser3->LocationURL(), sentPageOf(service));
+
+    m->SetIni(QStringLiteral("Settings"), QStringLiteral("bug"), QString());
+    handOver(QStringLiteral("mailto:"));
+    QVERIFY(waitUntil([&] {
+        return formShown(m->WebBrowser3, service)
+               && m_fixture->iniValue(QStringLiteral("Settings"), QStringLiteral("bug")) == u"8888";
+    }, 10000));
+    QCOMPARE(m->WebBrowser3->LocationURL(), composeOf(service));
+    QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
+    for (auto field : {&ComposeFormNames::to, &ComposeFormNames::cc, &ComposeFormNames::bcc,
+                       &ComposeFormNames::subject, &ComposeFormNames::body})
+        QCOMPARE(composeField(m->WebBrowser3, service, field), QString());
+    QVERIFY(mailtoKey().isEmpty());
+    QVERIFY(msgbox_seam::shownTexts().isEmpty());
 }
 
 QM_X11_WEB_TEST_MAIN(TestComposeFlowX11)

@@ -90,7 +90,15 @@ void TestComposeText::replyToPerService_data()
         << "Reply-to:" + kNbsp + "Ann Lee <ann@x.test>" << "Ann Lee <ann@x.test>" << "<ann@x.test>";
     QTest::newRow("bare address") << "Reply-to:" + kNbsp + "ann@x.test" << "ann@x.test" << "ann@x.test";
     QTest::newRow("two brackets") << "Reply-to:" + kNbsp + "A <a@x>, B <b@x>" << "A <a@x>, B <b@x>"
-                                  << "<a@x>, B <b@x>";
+                                  << "<a@x>,<b@x>";
+    QTest::newRow("bare address, then a named one") << "Reply-to:" + kNbsp + "a@x.test,\"Bob C\" <b@x.test>"
+                                                    << "a@x.test,\"Bob C\" <b@x.test>" << "a@x.test,<b@x.test>";
+    QTest::newRow("comma in a quoted name")
+        << "Reply-to:" + kNbsp + "\"Lee, Ann\" <ann@x.test>, c@x.test, \"D \\\"Q\\\", E\" <d@x.test>"
+        << "\"Lee, Ann\" <ann@x.test>, c@x.test, \"D \\\"Q\\\", E\" <d@x.test>"
+        << "<ann@x.test>, c@x.test,<d@x.test>";
+    QTest::newRow("name left open") << "Reply-to:" + kNbsp + "\"Bob <b@x.test>" << "\"Bob <b@x.test>"
+                                    << "<b@x.test>";
 }
 
 void TestComposeText::replyToPerService()
@@ -204,6 +212,28 @@ void TestComposeText::readMailto_data()
     QTest::newRow("lone and short escapes") << "bob?subject=100%&body=%2" << "bob" << "" << "" << "100%" << "%2";
     QTest::newRow("bad hex") << "bob?subject=%zz%4" << "bob" << "" << "" << "%zz%4" << "";
     QTest::newRow("empty") << "" << "" << "" << "" << "" << "";
+
+    // Links as web pages and shells really pass them.
+    QStringList rcpts;
+    for (int i = 1; i <= 30; ++i)
+        rcpts << QStringLiteral("rcpt%1@example.test").arg(i);
+    QTest::newRow("30 recipients and a subject")
+        << rcpts.join(u',') + "?subject=Team%20lunch" << rcpts.join(u',') << "" << "" << "Team lunch" << "";
+    QString longBody;
+    QString longBodyEscaped;
+    while (longBody.size() < 10000) {
+        longBody += QString::fromUtf8("Café déjà vu, 100% & more\r\n");
+        longBodyEscaped += QStringLiteral("Caf%C3%A9%20d%C3%A9j%C3%A0%20vu,%20100%25%20%26%20more%0D%0A");
+    }
+    QTest::newRow("10,000-character body with escapes")
+        << "a@x?subject=Long&body=" + longBodyEscaped + "&cc=c@x" << "a@x" << "c@x" << "" << "Long" << longBody;
+    QTest::newRow("fragment after the address") << "bob@x.test#frag" << "bob@x.test" << "" << "" << "" << "";
+    QTest::newRow("fragment after a field") << "bob@x.test?subject=frag#section2&body=no"
+                                            << "bob@x.test" << "" << "" << "frag" << "";
+    QTest::newRow("escaped # stays in the field") << "bob@x.test?subject=C%23%20notes"
+                                                  << "bob@x.test" << "" << "" << "C# notes" << "";
+    QTest::newRow("fragment alone") << "#top" << "" << "" << "" << "" << "";
+    QTest::newRow("no address, no fields") << "?" << "" << "" << "" << "" << "";
 }
 
 void TestComposeText::readMailto()

@@ -68,16 +68,19 @@ QByteArray settingsWith(const QByteArray &mailto)
 // main - the main window (title and role); box - a larger window with the
 // same title and no role, like a message box; plain - the title alone;
 // near - a window whose title only begins with the program's name.
-// A name followed by ":min" is shown minimised.
+// A name followed by ":min" is shown minimised; by ":hidden", its X window is
+// made but not shown (as the main window's behind the first-run dialog), and
+// its line ends with the window's id.
 int runWindowChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    struct Shown { QString name; QWidget *widget; bool minimized; };
+    struct Shown { QString name; QWidget *widget; bool minimized; bool hidden; };
     QList<Shown> shown;
     int offset = 0;
     for (const QString &spec : QString::fromLatin1(argv[2]).split(',')) {
         const QString name = spec.section(':', 0, 0);
         const bool minimized = spec.endsWith(QLatin1String(":min"));
+        const bool hidden = spec.endsWith(QLatin1String(":hidden"));
         auto *w = new QWidget;
         w->setWindowTitle(name == QLatin1String("near") ? QStringLiteral("Quillmate - Draft")
                                                         : QStringLiteral("Quillmate"));
@@ -86,11 +89,13 @@ int runWindowChild(int argc, char **argv)
         w->resize(name == QLatin1String("box") ? QSize(640, 480) : QSize(320, 240));
         w->move(20 + offset, 20 + offset);
         offset += 40;
-        if (minimized)
+        if (hidden)
+            w->winId();
+        else if (minimized)
             w->showMinimized();
         else
             w->show();
-        shown.append({name, w, minimized});
+        shown.append({name, w, minimized, hidden});
     }
     QHash<QString, QByteArray> last;
     bool ready = false;
@@ -99,7 +104,7 @@ int runWindowChild(int argc, char **argv)
         if (!ready) {
             ready = true;
             for (const Shown &s : shown)
-                ready = ready && (s.minimized || s.widget->windowHandle()->isExposed());
+                ready = ready && (s.minimized || s.hidden || s.widget->windowHandle()->isExposed());
             if (ready) {
                 std::printf("ready\n");
                 std::fflush(stdout);
@@ -107,14 +112,16 @@ int runWindowChild(int argc, char **argv)
         }
         for (const Shown &s : shown) {
             const QWidget *w = s.widget;
-            const QByteArray line = QStringLiteral("%1 max=%2 min=%3 active=%4 size=%5x%6")
-                                        .arg(s.name)
-                                        .arg(int(w->isMaximized()))
-                                        .arg(int(w->isMinimized()))
-                                        .arg(int(w->isActiveWindow()))
-                                        .arg(w->width())
-                                        .arg(w->height())
-                                        .toLatin1();
+            QByteArray line = QStringLiteral("%1 max=%2 min=%3 active=%4 size=%5x%6")
+                                  .arg(s.name)
+                                  .arg(int(w->isMaximized()))
+                                  .arg(int(w->isMinimized()))
+                                  .arg(int(w->isActiveWindow()))
+                                  .arg(w->width())
+                                  .arg(w->height())
+                                  .toLatin1();
+            if (s.hidden)
+                line += " id=" + QByteArray::number(qulonglong(w->winId()));
             if (last.value(s.name) != line) {
                 last.insert(s.name, line);
                 std::printf("%s\n", line.constData());
@@ -177,6 +184,7 @@ private slots:
     void init();
     void handover_data();
     void handover();
+    void tooLongLinkIsRefused();
     void existingFile_data();
     void existingFile();
     void waitsForTheLock_data();
@@ -294,15 +302,41 @@ void TestLauncher::handover_data()
     QTest::newRow("LF encoded") << QStringList{"mailto:ann\nbug=1"} << QByteArray("ann%0Abug=1");
     QTest::newRow("tab, DEL and other controls encoded") << QStringList{"mailto:a\tb\x7f\x01"}
                                                          << QByteArray("a%09b%7F%01");
-    // The buffer holds 399 characters of the command line, scheme included.
-    QTest::newRow("long link cut to the buffer")
-        << QStringList{"mailto:" + QString(500, 'a')} << QByteArray(399 - 7, 'a');
-    QTest::newRow("long text without colon cut to the buffer")
-        << QStringList{QString(500, 'b')} << QByteArray(399, 'b');
-    // 392 characters are left after the scheme: 65 letters of 6 each, never
-    // half of one.
-    QTest::newRow("long link of letters cut between letters")
-        << QStringList{"mailto:" + QString(200, QChar(0xE9))} << QByteArray("%C3%A9").repeated(65);
+    // A bare link still asks for a compose page.
+    QTest::newRow("bare link") << QStringList{"mailto:"} << QByteArray("?");
+    QTest::newRow("bare link with a query") << QStringList{"mailto:?"} << QByteArray("?");
+    // Long links arrive whole, up to 64 KiB of command line.
+    QStringList rcpts;
+    for (int i = 1; i <= 30; ++i)
+        rcpts << QStringLiteral("rcpt%1@example.test").arg(i);
+    const QString thirty = rcpts.join(u',') + QStringLiteral("?subject=Team%20lunch");
+    QTest::newRow("30 recipients") << QStringList{"mailto:" + thirty} << thirty.toLatin1();
+    QTest::newRow("long link of letters")
+        << QStringList{"mailto:a?body=" + QString(2000, QChar(0xE9))}
+        << "a?body=" + QByteArray("%C3%A9").repeated(2000);
+    QTest::newRow("link of exactly 64 KiB")
+        << QStringList{"mailto:" + QString(64 * 1024 - 7, 'a')} << QByteArray(64 * 1024 - 7, 'a');
+}
+
+// A longer link is refused with a word on standard error; nothing is written
+// and no main program is started.
+void TestLauncher::tooLongLinkIsRefused()
+{
+    const QString program = makeFakeMainProgram(QStringLiteral("prog"));
+    QVERIFY(!program.isEmpty());
+    const QByteArray before = "[Locations]\r\nmain dir=" + m_dir->filePath("prog/").toLatin1()
+                              + "\r\n[Settings]\r\nmailto=\r\n";
+    QVERIFY(writeFile(settingsPath(), before));
+    QProcess p;
+    p.setProcessEnvironment(launcherEnvironment());
+    p.start(launcherPath(), {"mailto:a?body=" + QString(64 * 1024 - 13, 'x')});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardError(), QByteArray("Unable to hand the link over: it is longer than 64 KiB.\n"));
+    QCOMPARE(readFile(settingsPath()), before);
+    QTest::qWait(300);
+    QVERIFY2(!QFile::exists(m_fakeOut), "a main program was started");
 }
 
 // No main window and no main program to start: the hand-over is written all the same.
@@ -634,6 +668,22 @@ void TestLauncher::windowSearch_data()
         << true << "main:min,box" << QByteArray("main") << QByteArray("box");
     QTest::newRow("window manager: no main window") << true << "near" << QByteArray()
                                                     << QByteArray("near");
+    // Its program shows it when it is ready, and takes the link itself.
+    QTest::newRow("no window manager: a main window not shown yet")
+        << false << "main:hidden" << QByteArray() << QByteArray("main");
+    QTest::newRow("window manager: a main window not shown yet")
+        << true << "main:hidden" << QByteArray() << QByteArray("main");
+}
+
+// Whether the X window with this id on display is mapped.
+static bool xWindowMapped(const QString &display, const QByteArray &id)
+{
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {"-display", display, "-id", QString::fromLatin1(id)});
+    if (!p.waitForFinished(5000))
+        return true;
+    const QByteArray out = p.readAllStandardOutput();
+    return !out.contains("Map State: IsUnMapped");
 }
 
 void TestLauncher::windowSearch()
@@ -704,6 +754,12 @@ void TestLauncher::windowSearch()
         QVERIFY2(!QFile::exists(m_fakeOut), "a second main program was started");
     if (!other.isEmpty())
         QVERIFY(!reports.line(other).contains("max=1"));
+    const QByteArray otherLine = other.isEmpty() ? QByteArray() : reports.line(other);
+    if (const qsizetype id = otherLine.indexOf(" id="); id >= 0) {
+        if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+            QSKIP("xwininfo is not installed");
+        QVERIFY2(!xWindowMapped(display, otherLine.mid(id + 4)), "the window not shown yet was mapped");
+    }
 }
 
 int main(int argc, char **argv)

@@ -8,6 +8,7 @@
 #include "platform/controls.h"
 #include "platform/doevents.h"
 #include "platform/flexgrid.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/timer.h"
 
@@ -338,9 +339,14 @@ void TestMailto::insertionReplayRunsBeforeMailtoFill()
     m->to_retry_which = 0;
     m->mailto_text = QStringLiteral("dave@example.test?subject=Both");
     m->mailto_retry = true;
+    // The inserted address is the user's doing: the fill asks first.
+    qm::msgbox_seam::setNextAnswers({qm::MsgAnswer::Yes});
     m->WebBrowser3->Refresh();
     QTRY_VERIFY_WITH_TIMEOUT(!m->mailto_retry, 10000);
     QVERIFY(!m->to_retry);
+    QCOMPARE(qm::msgbox_seam::shownTexts(),
+             QStringList{QStringLiteral("Replace the message you are writing with the new message?")});
+    qm::msgbox_seam::clear();
     // The fill came last: it writes To from the mailto text over the insertion.
     QCOMPARE(composeField(m, "To"), QStringLiteral("dave@example.test"));
     QCOMPARE(composeField(m, "Subj"), QStringLiteral("Both"));

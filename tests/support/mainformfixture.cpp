@@ -140,7 +140,7 @@ QString MainFormFixture::readIni() const
 QString MainFormFixture::iniValue(const QString &section, const QString &key) const
 {
     const QString missing = QStringLiteral("\x01missing");
-    const QString v = GetPrivateProfileString(section, key, missing, iniPath());
+    const QString v = GetPrivateProfileString(section, key, missing, iniPath(), kWholeProfileValue);
     return v == missing ? QString() : v;
 }
 

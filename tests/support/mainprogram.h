@@ -18,7 +18,8 @@ extern const QByteArray kReportingCompose;
 // The last report names these.
 bool lastReportIs(const QString &to, const QString &subj);
 
-// The processes whose command line names progDir's quillmain.
+// The processes whose command line names progDir's quillmain (not counting
+// their own forked children).
 QList<qint64> mainProgramsIn(const QString &progDir);
 // A process's command line, program first.
 QStringList argumentsOf(qint64 pid);
