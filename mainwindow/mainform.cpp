@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -71,15 +72,24 @@ MainForm::MainForm(const QStringList &commandLine, QWidget *parent)
     buildToolbars();
     buildMenus();
     connectHandlers();
+    updateClientMinimum();
 }
 
 MainForm::~MainForm() = default;
 
 void MainForm::buildControls()
 {
-    auto *client = new QWidget(this);
+    // The controls lie on a surface that the window scrolls when it is
+    // smaller than the controls need (see updateClientMinimum).
+    auto *scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("clientScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    auto *client = new QWidget;
     client->setObjectName(QStringLiteral("client"));
-    setCentralWidget(client);
+    scroller->setWidget(client);
+    setCentralWidget(scroller);
     QWidget *w = client;
 
     // Top: the browser toolbar with the address bar in its placeholder.
@@ -106,6 +116,7 @@ void MainForm::buildControls()
     place(AddressCombo, 840, 15, 7120, 315);
     AddressCombo->AddItem(QString::fromLatin1(kYahooStartPage));
     AddressCombo->AddItem(QString::fromLatin1(kHotmailStartPage));
+    ShowTextStart(AddressCombo->lineEdit());
     Toolbar1->addWidget(holder);
 
     TabStrip2 = named(new TabStrip(w), "TabStrip2", Qt::ClickFocus);
@@ -235,6 +246,8 @@ void MainForm::buildControls()
     TextHotmail = named(new TextBox(Frame6), "TextHotmail", Qt::ClickFocus);
     TextHotmail->setText(QString::fromLatin1(kHotmailStartPage));
     place(TextHotmail, 1800, 690, 5400, 315);
+    ShowTextStart(TextYahoo);
+    ShowTextStart(TextHotmail);
     OptionY->setValue(true);
     SpamClose = button(ps, QStringLiteral("Close"), "SpamClose", Qt::NoFocus);
     place(SpamClose, 120, 6300, 1200, 360);
@@ -279,6 +292,7 @@ void MainForm::buildControls()
     place(ComboFolders, 720, 270, 1800, 315);
     Command6 = button(Frame2, QString(), "Command6", Qt::NoFocus);
     Command6->setIcon(NewFolderIcon());
+    Command6->setToolTip(QStringLiteral("New Folder"));
     place(Command6, 2580, 270, 360, 315);
     GetBody = button(Frame2, QStringLiteral("&Save Msg <<"), "GetBody", Qt::NoFocus);
     place(GetBody, 120, 660, 1500, 330);
@@ -307,7 +321,8 @@ void MainForm::buildControls()
 
     // Beside the pane.
     LabelBkName = label(w, QStringLiteral(" Address Book:"), "LabelBkName");
-    place(LabelBkName, 0, 555, 3500, 300);
+    // It ends where the "X" begins.
+    place(LabelBkName, 0, 555, 3200, 300);
     CommandHide = button(w, QStringLiteral("X"), "CommandHide", Qt::NoFocus);
     place(CommandHide, 3220, 590, 255, 255);
     MSFlexGrid1 = named(new FlexGrid(w), "MSFlexGrid1", Qt::ClickFocus);
@@ -408,8 +423,10 @@ void MainForm::buildToolbars()
             Toolbar1->addSeparator();
             continue;
         }
+        // The caption is what the overflow menu lists for a button that does
+        // not fit; the key names the button in code.
         const QString key = QString::fromLatin1(b.key);
-        QAction *a = Toolbar1->addAction(ToolbarIcon(b.image), key);
+        QAction *a = Toolbar1->addAction(ToolbarIcon(b.image), QString::fromLatin1(b.tip));
         a->setToolTip(QString::fromLatin1(b.tip));
         a->setObjectName(QStringLiteral("Toolbar1_") + key);
         connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
@@ -430,7 +447,7 @@ void MainForm::buildToolbars()
     };
     for (const Button &b : bookButtons) {
         const QString key = QString::fromLatin1(b.key);
-        QAction *a = Toolbar2->addAction(ToolbarIcon(b.image), key);
+        QAction *a = Toolbar2->addAction(ToolbarIcon(b.image), QString::fromLatin1(b.tip));
         a->setToolTip(QString::fromLatin1(b.tip));
         a->setObjectName(QStringLiteral("Toolbar2_") + key);
         connect(a, &QAction::triggered, this, [this, key] { Toolbar2_ButtonClick(key); });
@@ -622,6 +639,10 @@ void MainForm::changeEvent(QEvent *event)
 bool MainForm::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // The layout follows the surface, which keeps its least size when the
+    // window is smaller.
+    if (type == QEvent::Resize && watched == clientArea())
+        Form_Resize();
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return QMainWindow::eventFilter(watched, event);
     auto *w = qobject_cast<QWidget *>(watched);

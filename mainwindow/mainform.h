@@ -152,6 +152,10 @@ public:
     QPushButton *CommandCancelWait = nullptr;
     Timer *Timer2 = nullptr;
 
+    // The surface the controls lie on, which the window scrolls when it is
+    // smaller than the controls need; its size is the layout's client area.
+    QWidget *clientArea() const;
+
     // Status bar panels are numbered from 1.
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
@@ -438,6 +442,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -450,6 +455,17 @@ private:
     // The widget is a web page's or lies inside one.
     static bool insideWebPage(const QWidget *w);
     // ---- end area: windowfaults ----
+
+    // ---- area: window sizes ----
+    void placePaneToolbar();
+    void fitGridHeight();
+    void updateClientMinimum();
+    void keepInsideScreen();
+    // The grid's height as the pane width last set it; shown less where the
+    // pane ends above it.
+    int grid_height_wanted = 2175;
+    bool m_shown = false;
+    // ---- end area: window sizes ----
 
     void buildControls();
     void buildMenus();

@@ -7,6 +7,7 @@
 #include "platform/flexgrid.h"
 #include "platform/twips.h"
 #include "platform/webbrowser.h"
+#include "platform/windowframe.h"
 
 #include <QAction>
 #include <QFrame>
@@ -15,11 +16,14 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -29,7 +33,93 @@ namespace {
 // Halves go to the even neighbour, as the old rounding did.
 int roundEven(double v) { return int(std::nearbyint(v)); }
 
+// The window's outer width for the surface the layout fills: the surface's
+// width and the frame's borders. It is the window's own outer width unless the
+// window is smaller than the surface and scrolls it.
+int outerWidthTw(const MainForm *m)
+{
+    return pxToTwips(m->clientArea()->width() + m->frameGeometry().width() - m->width());
+}
+
+// The window's outer width less a scroll bar at its side: what the pane width
+// is measured against, so that a pane set narrower than that needs no
+// scrolling sideways.
+int shownOuterWidthTw(const MainForm *m)
+{
+    const auto *scroller = static_cast<const QScrollArea *>(m->centralWidget());
+    return pxToTwips(m->frameGeometry().width() - (scroller->width() - scroller->viewport()->width()));
+}
+
 } // namespace
+
+QWidget *MainForm::clientArea() const
+{
+    return static_cast<QScrollArea *>(centralWidget())->widget();
+}
+
+// The pane's toolbar is the grid's width and 500 more, but narrower than the
+// pane: the buttons that do not fit go behind its overflow arrow, which stays
+// in view. (The arrow reaches a pixel past the toolbar's right edge.)
+void MainForm::placePaneToolbar()
+{
+    setTwWidth(Toolbar2, std::min(twWidth(MSFlexGrid1) + 500, twWidth(TabStrip1) - kTwipsPerPixel));
+}
+
+// The grid takes the height the pane width asked for, as far as the pane
+// reaches: it never lies over the status bar.
+void MainForm::fitGridHeight()
+{
+    const int room = TabStrip1->geometry().bottom() + 1 - MSFlexGrid1->y();
+    setTwHeight(MSFlexGrid1, std::min(grid_height_wanted, pxToTwips(room)));
+}
+
+// The least size of the surface: the pane and the right column's least width
+// (the pane is never wider than W - 750), and the pane's lowest frame with the
+// status bar below it. A smaller window scrolls the surface.
+void MainForm::updateClientMinimum()
+{
+    const int borders = pxToTwips(frameGeometry().width() - width());
+    int paneBottom = 0;
+    for (QWidget *c : TabStrip1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        paneBottom = std::max(paneBottom, twTop(c) + twHeight(c));
+    clientArea()->setMinimumSize(twipsToPx(std::max(0, twWidth(TabStrip1) + 750 - borders)),
+                                 twipsToPx(twTop(TabStrip1) + paneBottom + 60 + twHeight(StatusBar1)));
+}
+
+// A window shown at its built-in size, without a stored place, fits the
+// screen's available area, frame included.
+void MainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (!isMaximized() && !isFullScreen() && !testAttribute(Qt::WA_Moved))
+        keepInsideScreen();
+}
+
+void MainForm::keepInsideScreen()
+{
+    if (!screen())
+        return;
+    resize(size().boundedTo(screen()->availableGeometry().size()));
+    // The frame's size is known once the window manager has framed the window.
+    WhenOnScreen(this, [this] {
+        if (isMaximized() || isFullScreen() || !screen())
+            return;
+        const QRect available = screen()->availableGeometry();
+        const QRect outer = frameGeometry();
+        if (available.contains(outer))
+            return;
+        const QSize extra = outer.size() - size();
+        const QSize inside = size().boundedTo(available.size() - extra);
+        const QSize fitted = inside + extra;
+        const int left = std::clamp(outer.left(), available.left(), available.right() + 1 - fitted.width());
+        const int top = std::clamp(outer.top(), available.top(), available.bottom() + 1 - fitted.height());
+        resize(inside);
+        move(left, top);
+    }, 5000);
+}
 
 // The message bars and the list beside the folder list follow the mail browser.
 void MainForm::placeSavedMessageBars()
@@ -80,8 +170,8 @@ void MainForm::Form_Resize()
 {
     if (isMinimized())
         return;
-    const int W = pxToTwips(frameGeometry().width());
-    const int CH = pxToTwips(centralWidget()->height());
+    const int W = outerWidthTw(this);
+    const int CH = pxToTwips(clientArea()->height());
 
     setTwLeft(TabStrip1, 5);
     setTwLeft(imgSplitter, twWidth(TabStrip1) + 1);
@@ -102,15 +192,17 @@ void MainForm::Form_Resize()
     setTwLeft(MSFlexGrid1, twLeft(TabStrip1) + 50);
     setTwWidth(MSFlexGrid1, twWidth(TabStrip1) - 100);
     setTwWidth(TextEdit, twWidth(MSFlexGrid1));
-    setTwWidth(Toolbar2, twWidth(MSFlexGrid1) + 500);
+    placePaneToolbar();
     setTwHeight(CommandShowAddress, twHeight(WebBrowser1) - twHeight(StatusBar1) - 190);
     setTwTop(picSplitter, twTop(WebBrowser1));
     setTwHeight(picSplitter, twHeight(WebBrowser1));
     setTwTop(imgSplitter, twTop(WebBrowser1));
     setTwHeight(imgSplitter, twHeight(WebBrowser1));
 
+    fitGridHeight();
+
     // Toolbar1 and StatusBar1 are aligned to the top and bottom of the client area.
-    const int CW = pxToTwips(centralWidget()->width());
+    const int CW = pxToTwips(clientArea()->width());
     fitAddressPlaceholder(twipsToPx(CW));
     setTwWidth(Toolbar1, CW);
     setTwTop(StatusBar1, CH - twHeight(StatusBar1));
@@ -119,8 +211,8 @@ void MainForm::Form_Resize()
 
 void MainForm::SizeControls(double X)
 {
-    const int W = pxToTwips(frameGeometry().width());
-    const int CW = pxToTwips(centralWidget()->width());
+    const int W = shownOuterWidthTw(this);
+    const int CW = pxToTwips(clientArea()->width());
     if (!addbook_hidden) {
         if (X < 750)
             X = 750;
@@ -144,12 +236,15 @@ void MainForm::SizeControls(double X)
     setTwLeft(MSFlexGrid1, twLeft(TabStrip1) + 50);
     setTwWidth(MSFlexGrid1, twWidth(TabStrip1) - 100);
     if (CW * 0.4 < twLeft(picSplitter))
-        setTwHeight(MSFlexGrid1, twHeight(WebBrowser1) - 800);
+        grid_height_wanted = twHeight(WebBrowser1) - 800;
     else
-        setTwHeight(MSFlexGrid1, 2175);
+        grid_height_wanted = 2175;
+    fitGridHeight();
     setTwWidth(TextEdit, twWidth(MSFlexGrid1));
-    setTwWidth(Toolbar2, twWidth(MSFlexGrid1) + 500);
-    setTwWidth(LabelBkName, twWidth(MSFlexGrid1) + 100);
+    placePaneToolbar();
+    // The label ends where the "X" begins.
+    setTwWidth(LabelBkName, std::min(twWidth(MSFlexGrid1) + 100, twLeft(CommandHide) - 20));
+    updateClientMinimum();
 }
 
 void MainForm::imgSplitter_MouseDown(int)
@@ -165,7 +260,7 @@ void MainForm::imgSplitter_MouseMove(int X)
 {
     if (!splitter_moving)
         return;
-    const int W = pxToTwips(frameGeometry().width());
+    const int W = shownOuterWidthTw(this);
     const int p = twLeft(imgSplitter) + X;
     if (p < 500)
         setTwLeft(picSplitter, 500);
@@ -222,7 +317,7 @@ void MainForm::expandpane_Click()
 {
     QAction *item = menuItem(QStringLiteral("expandpane"));
     QAction *button = toolbar2Button(QStringLiteral("expand"));
-    const int CW = pxToTwips(centralWidget()->width());
+    const int CW = pxToTwips(clientArea()->width());
     if (!item->isChecked()) {
         // Contract brings back the width the shown pane has now, which the bar
         // no longer gives after a hide and show (the pane comes back at 3480
@@ -232,12 +327,14 @@ void MainForm::expandpane_Click()
         SizeControls(twLeft(picSplitter));
         item->setChecked(true);
         button->setToolTip(QStringLiteral("Contract Address Book"));
+        button->setText(button->toolTip());
         button->setIcon(ToolbarIcon(50));
     } else {
         setTwLeft(picSplitter, split_before_expand);
         SizeControls(twLeft(picSplitter));
         item->setChecked(false);
         button->setToolTip(QStringLiteral("Expand Address Book"));
+        button->setText(button->toolTip());
         button->setIcon(ToolbarIcon(49));
     }
 }

@@ -155,7 +155,7 @@ QStringList unreadProperties(bool yahoo)
 
 void MainForm::ListTick_Init()
 {
-    centralWidget()->installEventFilter(new SurfacePress(this, centralWidget()));
+    clientArea()->installEventFilter(new SurfacePress(this, clientArea()));
 }
 
 // Check Spam.

@@ -1,9 +1,15 @@
 #include "platform/controls.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QFocusEvent>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QSignalBlocker>
+#include <QStyleFactory>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -15,6 +21,73 @@ int sortedInsertPos(const QStringList &items, const QString &s)
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
     return int(it - items.begin());
+}
+
+// Boxes that show the start of their text
+
+namespace {
+
+class StartInView : public QObject
+{
+public:
+    static constexpr const char *kName = "qm_startInView";
+
+    StartInView(QLineEdit *edit, QWidget *holder) : QObject(edit), edit_(edit), holder_(holder)
+    {
+        setObjectName(QLatin1String(kName));
+        holder->installEventFilter(this);
+        // A typed change is announced as edited first, then as changed.
+        connect(edit, &QLineEdit::textEdited, this, [this] { typed_ = true; });
+        // The box puts the caret at the end once the text is in: the start is
+        // brought back after that.
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (!typed_)
+                QTimer::singleShot(0, this, [this] { edit_->setCursorPosition(0); });
+            typed_ = false;
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == holder_ && event->type() == QEvent::FocusOut) {
+            // Not while a list or another window has the focus for a moment.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                QTimer::singleShot(0, this, &StartInView::showStart);
+        }
+        return false;
+    }
+
+private:
+    void showStart()
+    {
+        if (!edit_->hasFocus())
+            edit_->setCursorPosition(0);
+    }
+
+    QLineEdit *edit_;
+    QWidget *holder_;
+    bool typed_ = false;
+};
+
+// A text set from code puts the caret at the end also when it is the text the
+// box holds already, which changes nothing to announce.
+void showStartAfterSet(QLineEdit *edit)
+{
+    if (edit && edit->findChild<QObject *>(QLatin1String(StartInView::kName), Qt::FindDirectChildrenOnly))
+        edit->setCursorPosition(0);
+}
+
+} // namespace
+
+void ShowTextStart(QLineEdit *edit)
+{
+    QWidget *holder = edit;
+    if (auto *combo = qobject_cast<QComboBox *>(edit->parentWidget()); combo && combo->lineEdit() == edit)
+        holder = combo;
+    new StartInView(edit, holder);
+    edit->setCursorPosition(0);
 }
 
 // ComboBox
@@ -79,8 +152,10 @@ QString ComboBox::Text() const { return currentText(); }
 
 void ComboBox::setText(const QString &s)
 {
-    if (isEditable())
+    if (isEditable()) {
         setEditText(s);
+        showStartAfterSet(lineEdit());
+    }
 }
 
 // ListBox
@@ -177,6 +252,7 @@ void TextBox::setText(const QString &s)
     fromCode_ = true;
     QLineEdit::setText(s);
     fromCode_ = false;
+    showStartAfterSet(this);
     emit Change();
 }
 
@@ -226,6 +302,36 @@ void TextArea::setText(const QString &s)
 
 // TabStrip
 
+namespace {
+
+// The style of a tab row: the application's, with less room beside each
+// caption, so that a strip's captions fit it whole where the application's
+// style would cut them.
+class TabRowStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? std::min(value, 12) : value;
+    }
+};
+
+QStyle *tabRowStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        // A style of its own, of the kind the application uses.
+        style = new TabRowStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
+
 // The row of tabs; it tells the user's changes of tab from those made by code.
 class TabStrip::Bar : public QTabBar
 {
@@ -257,6 +363,7 @@ protected:
 TabStrip::TabStrip(QWidget *parent) : QWidget(parent), bar_(new Bar(this))
 {
     bar_->setObjectName(QStringLiteral("tabs"));
+    bar_->setStyle(tabRowStyle());
     bar_->setExpanding(false);
     bar_->setDrawBase(false);
     bar_->setElideMode(Qt::ElideRight);

@@ -158,6 +158,11 @@ public:
     void setValue(bool v); // false clears it even inside an exclusive group
 };
 
+// For a box that shows an address: a text set from code, and one left after
+// typing once the focus goes, is shown from its start, not its end. The box
+// of an editable combo box is followed through the combo.
+void ShowTextStart(QLineEdit *edit);
+
 // Index at which s goes into a list kept in order ignoring letter case, after
 // the entries equal to it.
 int sortedInsertPos(const QStringList &items, const QString &s);

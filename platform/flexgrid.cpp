@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <numeric>
@@ -142,6 +143,7 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), model_(new FlexGridMod
     model_->colors = {{}, {}};
     model_->fixedRows = 1;
     colWidths_ = {-1};
+    widthByUser_ = {false};
     setModel(model_);
 
     setEditTriggers(NoEditTriggers);
@@ -166,8 +168,15 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), model_(new FlexGridMod
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->viewport()->installEventFilter(this);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
-        if (!applyingWidths_ && c >= 0 && c < colWidths_.size() && size > 0)
+        if (!applyingWidths_ && c >= 0 && c < colWidths_.size() && size > 0) {
             colWidths_[c] = pxToTwips(size);
+            widthByUser_[c] = true;
+        }
+    });
+    // A longer heading (a sort mark, a new book's names) widens its column.
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, [this] {
+        if (!applyingWidths_)
+            applyColumnWidths();
     });
     syncCurrentIndex();
 }
@@ -242,6 +251,7 @@ void FlexGrid::setCols(int n)
         if (!row.isEmpty())
             row.resize(n);
     colWidths_.resize(n, -1);
+    widthByUser_.resize(n, false);
     if (n > old)
         model_->endInsertColumns();
     else
@@ -428,7 +438,20 @@ void FlexGrid::setColWidth(int c, int twips)
     if (twips < -1)
         throw GridError("Invalid column width: " + std::to_string(twips));
     colWidths_[c] = twips;
+    widthByUser_[c] = false;
     applyColumnWidths();
+}
+
+int FlexGrid::headingWidth(int c) const
+{
+    if (FixedRows() == 0)
+        return 0;
+    const QHeaderView *h = horizontalHeader();
+    const QString text = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return 0;
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    return h->fontMetrics().horizontalAdvance(text) + 2 * margin + 2;
 }
 
 void FlexGrid::applyColumnWidths()
@@ -441,7 +464,9 @@ void FlexGrid::applyColumnWidths()
         if (h->isSectionHidden(c) != hide)
             h->setSectionHidden(c, hide);
         if (!hide) {
-            const int px = w < 0 ? h->defaultSectionSize() : std::max(1, twipsToPx(w));
+            int px = w < 0 ? h->defaultSectionSize() : std::max(1, twipsToPx(w));
+            if (!widthByUser_.at(c))
+                px = std::max(px, headingWidth(c));
             if (h->sectionSize(c) != px)
                 h->resizeSection(c, px);
         }
@@ -527,6 +552,7 @@ void FlexGrid::setColPosition(int c, int pos)
         if (!row.isEmpty())
             row.move(c, pos);
     colWidths_.move(c, pos);
+    widthByUser_.move(c, pos);
     emit model_->layoutChanged();
     emit model_->headerDataChanged(Qt::Horizontal, 0, Cols() - 1);
     applyColumnWidths();

@@ -66,6 +66,8 @@ public:
 
     int RowHeight(int r) const; // twips; every row has the same height
     int CellHeight() const;     // of the current cell
+    // A column is shown at least as wide as its heading's text needs, unless
+    // the user dragged it narrower; ColWidth gives the width set.
     int ColWidth(int c) const;
     void setColWidth(int c, int twips); // 0 hides, -1 default
 
@@ -124,6 +126,7 @@ private:
     void selectionTouched();
     void syncCurrentIndex();
     void applyColumnWidths();
+    int headingWidth(int c) const; // pixels
     void layOutNow();
     int nextVisibleCol(int from, int step) const;
     bool onResizeHandle(int x) const;
@@ -136,6 +139,7 @@ private:
     int colSel_ = 0;
     int rowHeightPx_ = 18;
     QList<int> colWidths_; // twips, -1 default
+    QList<bool> widthByUser_; // dragged by the user: shown as it is
     bool applyingWidths_ = false;
     bool mousePressed_ = false;
     bool headerPressed_ = false;

@@ -79,6 +79,7 @@ private slots:
     void sort();
     void colPosition();
     void widthZeroHides();
+    void headingKeepsColumnWide();
     void cellColour();
     void currentCellEvents();
     void mouse();
@@ -244,6 +245,29 @@ void TestFlexGrid::colPosition()
                           f.grid.TextMatrix(1, 3)}),
              (QStringList{"d", "b", "c", "a"}));
     QCOMPARE(f.grid.ColWidth(0), 0);
+}
+
+// A width too narrow for its column's heading still shows the heading whole,
+// ColWidth keeps the width set, and a column the user drags narrower stays so.
+void TestFlexGrid::headingKeepsColumnWide()
+{
+    Fixture f({{"a", "b", "c"}});
+    QHeaderView *h = f.grid.horizontalHeader();
+    f.grid.setTextMatrix(0, 1, QStringLiteral("Last Name"));
+    f.grid.setColWidth(1, 300);
+    QVERIFY(h->sectionSize(1) > h->fontMetrics().horizontalAdvance(QStringLiteral("Last Name")));
+    QCOMPARE(f.grid.ColWidth(1), 300);
+    f.grid.setTextMatrix(0, 1, QStringLiteral("^ Last Name"));
+    QVERIFY(h->sectionSize(1) > h->fontMetrics().horizontalAdvance(QStringLiteral("^ Last Name")));
+    f.grid.setColWidth(2, 3000);
+    QCOMPARE(h->sectionSize(2), 200);
+
+    h->resizeSection(1, 15); // as the user's drag does
+    QCOMPARE(f.grid.ColWidth(1), 225);
+    f.grid.setTextMatrix(0, 1, QStringLiteral("Last Name"));
+    QCOMPARE(h->sectionSize(1), 15);
+    f.grid.setColWidth(1, 300);
+    QVERIFY(h->sectionSize(1) > h->fontMetrics().horizontalAdvance(QStringLiteral("Last Name")));
 }
 
 void TestFlexGrid::widthZeroHides()

@@ -286,7 +286,7 @@ void TestListTickWeb::pageReplacedWhileTicking()
 void TestListTickWeb::pressOnSurface()
 {
     QVERIFY(navigateAndWait(m->WebBrowser1, kYahooList));
-    QWidget *surface = m->centralWidget();
+    QWidget *surface = m->clientArea();
     const std::optional<QPoint> free = freeSurfacePoint(surface);
     QVERIFY(free);
 

@@ -118,7 +118,7 @@ void TestListTickX11::buttonsAndSurface()
     QVERIFY(waitUntil([&] { return listStates(m->WebBrowser1) == "TFTFFTFFTTTT"; }, 5000));
 
     // A click where no control covers the window's surface runs Check Group.
-    QWidget *surface = m->centralWidget();
+    QWidget *surface = m->clientArea();
     const std::optional<QPoint> free = freeSurfacePoint(surface);
     QVERIFY(free);
     QVERIFY(setListStates(m->WebBrowser1, "FFFFFFFFFTFF"));

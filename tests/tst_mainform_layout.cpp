@@ -92,13 +92,19 @@ void TestMainFormLayout::expandAndContract()
 {
     MainFormFixture f;
     qm::MainForm *m = startNormal(f);
-    const int CW = qm::pxToTwips(m->centralWidget()->width());
+    const int CW = qm::pxToTwips(m->clientArea()->width());
     QAction *expand = m->menuItem(QStringLiteral("expandpane"));
     m->expandpane_Click();
     QVERIFY(expand->isChecked());
     QCOMPARE(m->toolbar2Button(QStringLiteral("expand"))->toolTip(), QStringLiteral("Contract Address Book"));
     QVERIFY(qAbs(qm::twLeft(m->picSplitter) - int(CW * 0.85)) < 15);
-    QCOMPARE(qm::twHeight(m->MSFlexGrid1), qm::pxToTwips(qm::twipsToPx(qm::twHeight(m->WebBrowser1) - 800)));
+    // The tall grid (the mail browser's height less 800) would reach past the
+    // pane into the status bar: it ends where the pane ends.
+    const int tall = qm::twipsToPx(qm::twHeight(m->WebBrowser1) - 800);
+    const int room = m->TabStrip1->geometry().bottom() + 1 - m->MSFlexGrid1->y();
+    QVERIFY(room < tall);
+    QCOMPARE(m->MSFlexGrid1->height(), room);
+    QVERIFY(!m->MSFlexGrid1->geometry().intersects(m->StatusBar1->geometry()));
     m->expandpane_Click();
     QVERIFY(!expand->isChecked());
     QCOMPARE(m->toolbar2Button(QStringLiteral("expand"))->toolTip(), QStringLiteral("Expand Address Book"));
