@@ -122,6 +122,15 @@ private:
         return {prefix() + QStringLiteral("/bin"), dataHome() + QStringLiteral("/icons/hicolor/48x48")};
     }
     QString mailtoDefault();
+    // The process the lock file beside the settings file names, 0 when none.
+    qint64 lockHolder() const
+    {
+        return QString::fromLatin1(readFile(m_home + QStringLiteral("/.config/quillmain.lock")))
+            .section(u' ', 0, 0)
+            .toLongLong();
+    }
+    // For a failed check: the lock file and the processes of this home.
+    QString processesReport() const;
     // The user's own files, put into the program folder after the install.
     QStringList usersFiles() const
     {
@@ -189,6 +198,20 @@ int TestInstall::run(const QProcessEnvironment &env, const QString &program, con
     if (p.exitCode() != 0)
         qWarning().noquote() << program << args.join(u' ') << "ended with" << p.exitCode() << "\n" << out;
     return p.exitCode();
+}
+
+QString TestInstall::processesReport() const
+{
+    QString out = QStringLiteral("lock file: ") + QString::fromLatin1(readFile(m_home + QStringLiteral("/.config/quillmain.lock")));
+    const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : procs) {
+        bool ok = false;
+        const qint64 n = pid.toLongLong(&ok);
+        const QStringList args = ok ? argumentsOf(n) : QStringList();
+        if (!args.isEmpty() && args.join(u' ').contains(m_home))
+            out += QStringLiteral("\n%1: %2").arg(pid, args.join(u' '));
+    }
+    return out;
 }
 
 QString TestInstall::mailtoDefault()
@@ -368,12 +391,20 @@ void TestInstall::installedLauncherStartsInstalledMainProgram()
     QProcess launcher;
     launcher.setProcessEnvironment(env);
     launcher.start(progDir() + QStringLiteral("quillstart"), {QStringLiteral("mailto:eve@example.test?subject=Hello")});
+    // A program left by a failed check would hold the lock for the next cases.
+    const auto stop = qScopeGuard([this] { stopMainPrograms(progDir()); });
     QVERIFY(launcher.waitForFinished(10000));
     QCOMPARE(launcher.exitCode(), 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(mainProgramsIn(progDir()).size(), 1, 5000);
-    QCOMPARE(argumentsOf(mainProgramsIn(progDir()).first()).mid(1), QStringList{QStringLiteral("mailto")});
-    QTRY_VERIFY_WITH_TIMEOUT(lastReportIs(QStringLiteral("eve@example.test"), QStringLiteral("Hello")), 30000);
+    // The launcher has started the program and named it in the lock file
+    // before it ended: that very process runs now.
+    const qint64 started = lockHolder();
+    QVERIFY2(started > 0, qPrintable(processesReport()));
+    QVERIFY2(mainProgramsIn(progDir()).contains(started), qPrintable(processesReport()));
+    QCOMPARE(argumentsOf(started).mid(1), QStringList{QStringLiteral("mailto")});
+    QTRY_VERIFY2_WITH_TIMEOUT(lastReportIs(QStringLiteral("eve@example.test"), QStringLiteral("Hello")),
+                              qPrintable(processesReport()), 30000);
+    QCOMPARE(mainProgramsIn(progDir()), QList<qint64>{started});
     stopMainPrograms(progDir());
     QVERIFY(mainProgramsIn(progDir()).isEmpty());
 }
@@ -392,14 +423,20 @@ void TestInstall::browserDataUnderOneFolder()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     addMainProgramEnvironment(env);
     env.remove(QStringLiteral("QM_WEB_OFF_THE_RECORD"));
+    // Another main program would take this start over and keep its data off the record.
+    QVERIFY2(mainProgramsIn(progDir()).isEmpty(), qPrintable(processesReport()));
+    const auto stop = qScopeGuard([this] { stopMainPrograms(progDir()); });
     QProcess main;
     main.setProcessEnvironment(env);
     main.setProcessChannelMode(QProcess::ForwardedChannels);
     const int before = FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).size();
     main.start(progDir() + QStringLiteral("quillmain"), {});
     QVERIFY(main.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).size() > before,
-                             30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).size() > before,
+                              qPrintable(processesReport()), 30000);
+    // The page came from this program, which holds the lock.
+    QCOMPARE(main.state(), QProcess::Running);
+    QCOMPARE(lockHolder(), main.processId());
     // A window closed as at a logout: the browser writes its data and ends.
     main.terminate();
     QTRY_COMPARE_WITH_TIMEOUT(main.state(), QProcess::NotRunning, 20000);
