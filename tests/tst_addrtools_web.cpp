@@ -607,17 +607,20 @@ void TestAddrToolsWeb::commandsByMenuShortcutAndButton()
     QTRY_COMPARE(g->Rows(), 5);
     QCOMPARE(row(4), (QStringList{"Ann", "Lee", "ann@example.com", ""}));
 
-    // Find Address...: menu item, Ctrl+G, toolbar button; each opens the one window.
-    const auto opensFind = [&](const std::function<bool()> &reach) {
+    // Find Address...: menu item, Ctrl+G, toolbar button; each opens the one
+    // window, which takes the keys.
+    const auto opensFind = [&](const char *how, const std::function<bool()> &reach) {
         DialogFind::unload();
         QVERIFY(xActivate(m));
-        QVERIFY(reach());
-        QTRY_VERIFY(DialogFind::isOpen());
+        QVERIFY2(reach(), how);
+        QTRY_VERIFY2(DialogFind::isOpen(), how);
         QVERIFY(DialogFind::instance()->isVisible());
+        QTRY_VERIFY2(DialogFind::isOpen() && DialogFind::instance()->isActiveWindow(), how);
     };
-    opensFind([&] { return clickMenu(QStringLiteral("View"), QStringLiteral("findaddress")); });
-    opensFind([&] { return xKey(Qt::Key_G, Qt::ControlModifier); });
-    opensFind([&] { return xClick(m->Toolbar2->widgetForAction(m->toolbar2Button(QStringLiteral("find")))); });
+    opensFind("menu item", [&] { return clickMenu(QStringLiteral("View"), QStringLiteral("findaddress")); });
+    opensFind("Ctrl+G", [&] { return xKey(Qt::Key_G, Qt::ControlModifier); });
+    opensFind("toolbar button",
+              [&] { return xClick(m->Toolbar2->widgetForAction(m->toolbar2Button(QStringLiteral("find")))); });
     // Typed into the window that the button opened.
     m->find_col = 0;
     DialogFind::unload();

@@ -297,6 +297,29 @@ QString xDisplay()
     return g_display;
 }
 
+// Whether the server's input focus is on the window itself. Qt can report a
+// window active before the server has moved the focus to it (just after
+// another of its windows closed, on a busy machine), and keys sent then
+// reach no window.
+static bool xHasFocus(QWidget *window)
+{
+    Display *dpy = display();
+    if (!dpy)
+        return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus == Window(window->winId());
+}
+
+// Qt reports the window active and the server has the focus on it.
+static bool xActiveAndFocused(QWidget *window)
+{
+    if (!QTest::qWaitForWindowActive(window, 2000))
+        return false;
+    return waitUntil([&] { return window->isActiveWindow() && xHasFocus(window); }, 2000);
+}
+
 bool xActivate(QWidget *widget)
 {
     QWidget *window = widget->window();
@@ -306,13 +329,13 @@ bool xActivate(QWidget *widget)
         return false;
     window->raise();
     window->activateWindow();
-    if (QTest::qWaitForWindowActive(window, 2000))
+    if (xActiveAndFocused(window))
         return true;
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();
     const int titleHeight = client.top() - frame.top();
     const QPoint title(frame.center().x(), titleHeight > 0 ? frame.top() + titleHeight / 2 : client.top() + 2);
-    return xClickAt(title) && QTest::qWaitForWindowActive(window, 2000);
+    return xClickAt(title) && xActiveAndFocused(window);
 }
 
 XInputToOtherProgram::XInputToOtherProgram()
