@@ -397,10 +397,11 @@ void TestInstall::installedLauncherStartsInstalledMainProgram()
     QCOMPARE(launcher.exitCode(), 0);
 
     // The launcher has started the program and named it in the lock file
-    // before it ended: that very process runs now.
+    // before it ended: that very process runs now (its command line reads
+    // empty for a moment while quillmain replaces itself by the window program).
     const qint64 started = lockHolder();
     QVERIFY2(started > 0, qPrintable(processesReport()));
-    QVERIFY2(mainProgramsIn(progDir()).contains(started), qPrintable(processesReport()));
+    QTRY_VERIFY2_WITH_TIMEOUT(mainProgramsIn(progDir()).contains(started), qPrintable(processesReport()), 5000);
     QCOMPARE(argumentsOf(started).mid(1), QStringList{QStringLiteral("mailto")});
     QTRY_VERIFY2_WITH_TIMEOUT(lastReportIs(QStringLiteral("eve@example.test"), QStringLiteral("Hello")),
                               qPrintable(processesReport()), 30000);
