@@ -220,8 +220,7 @@ void MainForm::SaveAddressList()
     }
     open_book_stamp = bookStamp(open_address_book);
     open_book_rows = rows;
-    if (sortCol >= 0 && sortCol < open_book_rows.first().size())
-        open_book_rows.first()[sortCol] = last_sort_header;
+    open_book_rows.first() = bookHeaderAsWritten(rows.first(), sortCol, last_sort_header);
 }
 
 void MainForm::NewAddressBook()

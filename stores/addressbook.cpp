@@ -450,15 +450,21 @@ bool changedOnDisk(const QString &path, const BookStamp &stamp)
     return now.size >= 0 && !(now == stamp);
 }
 
+QStringList bookHeaderAsWritten(const QStringList &header, int lastSortCol, const QString &lastSortHeader)
+{
+    if (lastSortCol < 0 || lastSortCol >= header.size())
+        return header;
+    QStringList head = header;
+    head[lastSortCol] = lastSortHeader;
+    return head;
+}
+
 bool bookRowsChanged(const QList<QStringList> &rows, int lastSortCol, const QString &lastSortHeader,
                      const QList<QStringList> &opened)
 {
     if (rows.size() != opened.size() || rows.isEmpty())
         return true;
-    QStringList head = rows.first();
-    if (lastSortCol >= 0 && lastSortCol < head.size())
-        head[lastSortCol] = lastSortHeader;
-    if (head != opened.first())
+    if (bookHeaderAsWritten(rows.first(), lastSortCol, lastSortHeader) != opened.first())
         return true;
     for (qsizetype r = 1; r < rows.size(); ++r)
         if (rows.at(r) != opened.at(r))
@@ -476,13 +482,10 @@ QByteArray formatAddressBook(const QList<QStringList> &cells, BookKind kind, int
             len += cell.size() + 3;
     text.reserve(len + 2 * cells.size());
     for (qsizetype r = 0; r < cells.size(); ++r) {
-        if (r == 0 && lastSortCol >= 0 && lastSortCol < cells.at(0).size()) {
-            QStringList head = cells.at(0);
-            head[lastSortCol] = lastSortHeader;
-            appendBookLine(text, head, kind);
-        } else {
+        if (r == 0)
+            appendBookLine(text, bookHeaderAsWritten(cells.at(0), lastSortCol, lastSortHeader), kind);
+        else
             appendBookLine(text, cells.at(r), kind);
-        }
         text += QLatin1String("\r\n");
     }
 

@@ -105,6 +105,11 @@ bool readAddressBook(const QString &path, AddressBookData *book, LineUp how = Li
 // wrote it since).
 [[nodiscard]] bool changedOnDisk(const QString &path, const BookStamp &stamp);
 
+// The header row as the file holds it: the cell of the sorted column
+// (lastSortCol, -1 for none) is lastSortHeader, its name without the sort mark.
+[[nodiscard]] QStringList bookHeaderAsWritten(const QStringList &header, int lastSortCol,
+                                              const QString &lastSortHeader);
+
 // True when the rows, with the header of lastSortCol read as lastSortHeader,
 // differ from the rows as the book was opened.
 [[nodiscard]] bool bookRowsChanged(const QList<QStringList> &rows, int lastSortCol, const QString &lastSortHeader,
