@@ -5,6 +5,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <unistd.h>
 
 namespace qm::launcher {
@@ -111,9 +112,12 @@ std::string HandoverText(std::string_view mailtoBuffer)
     return std::string(mailtoBuffer.substr(colon + 1));
 }
 
-std::string HandoverFailedMessage(const std::string &settingsPath)
+bool WriteHandover(std::string_view mailtoBuffer, const std::string &settingsPath)
 {
-    return "Unable to hand the link over: " + settingsPath + " cannot be written.";
+    if (inifile::WritePrivateProfileString("Settings", "mailto", HandoverText(mailtoBuffer), settingsPath))
+        return true;
+    std::fprintf(stderr, "Unable to hand the link over: %s cannot be written.\n", settingsPath.c_str());
+    return false;
 }
 
 std::string OwnProgramFolder()

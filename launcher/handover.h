@@ -28,8 +28,9 @@ std::string MailtoBufferText(std::string_view commandLine);
 // without address or fields, which the main program tells from no link.
 std::string HandoverText(std::string_view mailtoBuffer);
 
-// What a program that could not write its hand-over says on standard error.
-std::string HandoverFailedMessage(const std::string &settingsPath);
+// Writes the hand-over text of mailtoBuffer into the settings file (the
+// "mailto" key); when it cannot, says so on standard error and returns false.
+bool WriteHandover(std::string_view mailtoBuffer, const std::string &settingsPath);
 
 // The folder of this process's own executable, ending in "/"; empty when it
 // cannot be found.

@@ -18,10 +18,8 @@ int FormCreate(const std::string &mailtoBuffer)
 {
     const std::string ini = inifile::ConfigFilePath("quillcfg.ini");
     // Waits a bounded time for the main program's lock, then writes anyway.
-    if (!inifile::WritePrivateProfileString("Settings", "mailto", HandoverText(mailtoBuffer), ini)) {
-        std::fprintf(stderr, "%s\n", HandoverFailedMessage(ini).c_str());
+    if (!WriteHandover(mailtoBuffer, ini))
         return 1;
-    }
     // Taken before the window search, so that of two launchers at a cold
     // start only one starts the main program.
     inifile::InstanceLock running = inifile::InstanceLock::tryTake(ini);

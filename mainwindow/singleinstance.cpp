@@ -2,7 +2,6 @@
 
 #include "launcher/handover.h"
 #include "launcher/x11window.h"
-#include "platform/inifile/inifile.h"
 #include "platform/msgbox.h"
 
 #include <QElapsedTimer>
@@ -53,16 +52,11 @@ InstanceStart TakeInstanceOrHandOver(const QStringList &arguments, const std::st
 
     const QString commandLine = arguments.join(u' ');
     const bool forMailto = commandLine.contains(QStringLiteral("mailto"));
-    if (forMailto && commandLine.contains(u':')) {
-        std::string text;
-        for (const QString &a : arguments)
-            text += (text.empty() ? "" : " ") + QFile::encodeName(a).toStdString();
-        const std::string handover = launcher::HandoverText(launcher::MailtoBufferText(text));
-        if (!inifile::WritePrivateProfileString("Settings", "mailto", handover, settingsPath)) {
-            std::fprintf(stderr, "%s\n", launcher::HandoverFailedMessage(settingsPath).c_str());
-            start.exitCode = 1;
-            return start;
-        }
+    if (forMailto && commandLine.contains(u':')
+        && !launcher::WriteHandover(launcher::MailtoBufferText(QFile::encodeName(commandLine).toStdString()),
+                                    settingsPath)) {
+        start.exitCode = 1;
+        return start;
     }
 
     const launcher::RaiseHow how = forMailto ? launcher::RaiseHow::Maximized : launcher::RaiseHow::Restored;
