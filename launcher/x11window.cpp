@@ -225,12 +225,12 @@ void ShowRestored(Display *d, Window root, Window w, const Atoms &a, bool wm)
 {
     constexpr long kSourcePager = 2;
     // Activating an iconic window restores it.
-    if (!wm)
-        XMapRaised(d, w);
-    if (wm)
+    if (wm) {
         SendToWindowManager(d, root, w, a.activeWindow, kSourcePager, CurrentTime, 0, 0);
-    else
+    } else {
+        XMapRaised(d, w);
         XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    }
 }
 
 } // namespace
