@@ -49,30 +49,36 @@ users_file() {
   return 1
 }
 
-# The desktop entry NAME that desktops find: the first one in the folder
-# applications/ of XDG_DATA_HOME, then of each folder of XDG_DATA_DIRS.
-found_entry() {
+# The applications folders desktops look in, in their order: that of
+# XDG_DATA_HOME, then that of each folder of XDG_DATA_DIRS.
+desktop_apps_folders() {
   local dir
   local -a dirs
   IFS=: read -r -a dirs <<< "$data_dirs"
   for dir in "$data_home" "${dirs[@]}"; do
-    [ -n "$dir" ] || continue
-    if [ -f "$dir/applications/$1" ]; then
-      printf '%s\n' "$dir/applications/$1"
+    [ -n "$dir" ] && printf '%s\n' "$dir/applications"
+  done
+  return 0
+}
+
+# The desktop entry NAME that desktops find: the first one in those folders.
+found_entry() {
+  local dir
+  while IFS= read -r dir; do
+    if [ -f "$dir/$1" ]; then
+      printf '%s\n' "$dir/$1"
       return 0
     fi
-  done
+  done < <(desktop_apps_folders)
   return 0
 }
 
 # Whether desktops look in this install's applications folder.
 apps_looked_in() {
   local dir
-  local -a dirs
-  IFS=: read -r -a dirs <<< "$data_dirs"
-  for dir in "$data_home" "${dirs[@]}"; do
-    [ -n "$dir" ] && [ "$dir/applications" -ef "$apps" ] && return 0
-  done
+  while IFS= read -r dir; do
+    [ "$dir" -ef "$apps" ] && return 0
+  done < <(desktop_apps_folders)
   return 1
 }
 
