@@ -34,22 +34,6 @@ using qm::test::MainFormFixture;
 
 namespace {
 
-bool waitFramed(QWidget *w)
-{
-    return QTest::qWaitForWindowExposed(w)
-           && qm::test::waitUntil([w] { return w->frameGeometry().top() < w->geometry().top(); }, 5000);
-}
-
-// Gives the window an outer size in pixels.
-bool resizeOuter(QWidget *w, QSize outer)
-{
-    const QSize extra = w->frameGeometry().size() - w->size();
-    w->resize(outer - extra);
-    const bool done = qm::test::waitUntil([w, outer] { return w->frameGeometry().size() == outer; }, 3000);
-    qm::test::xSettle(50);
-    return done;
-}
-
 // The widget's rectangle in its window's coordinates.
 QRect inWindow(const QWidget *w)
 {
@@ -126,7 +110,7 @@ qm::MainForm *TestMainFormX11::start(QSize outer)
     f.setSetting(QStringLiteral("height"), QString::number(qm::pxToTwips(outer.height())));
     qm::MainForm *m = f.start();
     m->Timer2->setEnabled(false);
-    if (!waitFramed(m) || !qm::test::xActivate(m) || !resizeOuter(m, outer))
+    if (!qm::test::xWaitFramed(m) || !qm::test::xActivate(m) || !qm::test::xResizeOuter(m, outer))
         return nullptr;
     return m;
 }

@@ -57,26 +57,10 @@ const QByteArray kComposeWithSlowImage = R"(<!DOCTYPE html><html><body>
 <textarea name="Body"></textarea><div id="plainmsg"></div>
 </form></body></html>)";
 
-// Waits until the window manager has framed the window.
-bool waitFramed(QWidget *w)
-{
-    return QTest::qWaitForWindowExposed(w)
-           && qm::test::waitUntil([w] { return w->frameGeometry().top() < w->geometry().top(); }, 5000);
-}
-
 QRect twipsRect(const QRect &px)
 {
     return QRect(qm::pxToTwips(px.x()), qm::pxToTwips(px.y()), qm::pxToTwips(px.width()),
                  qm::pxToTwips(px.height()));
-}
-
-// Gives the window an outer size in pixels.
-void resizeOuter(QWidget *w, QSize outer)
-{
-    const QSize extra = w->frameGeometry().size() - w->size();
-    w->resize(outer - extra);
-    qm::test::waitUntil([w, outer] { return w->frameGeometry().size() == outer; }, 3000);
-    qm::test::xSettle(50);
 }
 
 // The start-up's pages have loaded and the compose browser has been sent to
@@ -176,7 +160,7 @@ qm::MainForm *TestWindowX11::startPlain(MainFormFixture &f)
     f.setSetting(QStringLiteral("height"), QStringLiteral("8310"));
     qm::MainForm *m = f.start();
     m->Timer2->setEnabled(false);
-    if (!waitFramed(m) || !qm::test::xActivate(m))
+    if (!qm::test::xWaitFramed(m) || !qm::test::xActivate(m))
         return nullptr;
     // The client area at its design size.
     m->resize(qm::twipsToPx(10260), qm::twipsToPx(8310));
@@ -215,7 +199,7 @@ void TestWindowX11::placementRoundTrip()
     const QRect stored(1200, 900, 9000, 7005);
     for (int run = 1; run <= 2; ++run) {
         qm::MainForm *m = run == 1 ? f.start() : (f.writeIni(f.readIni()), f.start());
-        QVERIFY(waitFramed(m));
+        QVERIFY(qm::test::xWaitFramed(m));
         QVERIFY(!m->isMaximized());
         QCOMPARE(twipsRect(m->frameGeometry()), stored);
         f.close();
@@ -377,7 +361,7 @@ void TestWindowX11::tabStripClickable()
     qm::MainForm *m = startPlain(f);
     QVERIFY(m);
     if (outer.isValid())
-        resizeOuter(m, outer);
+        qm::test::xResizeOuter(m, outer);
     if (expanded)
         m->expandpane_Click();
     QTabBar *bar = m->TabStrip2->bar();
@@ -544,7 +528,7 @@ void TestWindowX11::welcomeDialogCentredOnScreen()
     watch.setInterval(20);
     connect(&watch, &QTimer::timeout, this, [&] {
         auto *d = qobject_cast<qm::DialogWelcome *>(QApplication::activeModalWidget());
-        if (checked || !d || !waitFramed(d))
+        if (checked || !d || !qm::test::xWaitFramed(d))
             return;
         checked = true;
         watch.stop();
@@ -595,7 +579,7 @@ void TestWindowX11::screenshots()
     QVERIFY(qm::test::waitUntil([m] { return !m->WebBrowser1->Busy(); }));
     for (const QSize outer : {QSize(), QSize(600, 450)}) {
         if (outer.isValid())
-            resizeOuter(m, outer);
+            qm::test::xResizeOuter(m, outer);
         qm::test::xSettle(500);
         const QString path = dir + QStringLiteral("/windowfaults-%1.png")
                                        .arg(outer.isValid() ? QStringLiteral("600x450") : QStringLiteral("design"));

@@ -20,12 +20,6 @@ using qm::test::MainFormFixture;
 
 namespace {
 
-bool waitFramed(QWidget *w)
-{
-    return QTest::qWaitForWindowExposed(w)
-           && qm::test::waitUntil([w] { return w->frameGeometry().top() < w->geometry().top(); }, 5000);
-}
-
 QString describe(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -68,7 +62,7 @@ void TestWindowScaleX11::firstWindowInsideScreen()
     qm::MainForm *m = f.start();
     QVERIFY(m);
     m->Timer2->setEnabled(false);
-    QVERIFY(waitFramed(m));
+    QVERIFY(qm::test::xWaitFramed(m));
     const QRect available = m->screen()->availableGeometry();
     // One pixel of slack: at twice the scale an odd number of the screen's
     // pixels in the frame rounds up to a whole pixel of the program's.

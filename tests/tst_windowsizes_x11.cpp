@@ -48,21 +48,6 @@ namespace {
 // both be in view.
 const QString kLongPath = QStringLiteral("/fixture/") + QString(160, u'x') + QStringLiteral("/end");
 
-bool waitFramed(QWidget *w)
-{
-    return QTest::qWaitForWindowExposed(w)
-           && qm::test::waitUntil([w] { return w->frameGeometry().top() < w->geometry().top(); }, 5000);
-}
-
-bool resizeOuter(QWidget *w, QSize outer)
-{
-    const QSize extra = w->frameGeometry().size() - w->size();
-    w->resize(outer - extra);
-    const bool done = qm::test::waitUntil([w, outer] { return w->frameGeometry().size() == outer; }, 3000);
-    qm::test::xSettle(100);
-    return done;
-}
-
 QWidget *clientOf(qm::MainForm *m) { return m->findChild<QWidget *>(QStringLiteral("client")); }
 QScrollArea *scrollerOf(qm::MainForm *m) { return qobject_cast<QScrollArea *>(m->centralWidget()); }
 
@@ -265,7 +250,7 @@ qm::MainForm *TestWindowSizesX11::start(MainFormFixture &f)
     f.setSetting(QStringLiteral("height"), QStringLiteral("8310"));
     qm::MainForm *m = f.start();
     m->Timer2->setEnabled(false);
-    if (!waitFramed(m) || !qm::test::xActivate(m))
+    if (!qm::test::xWaitFramed(m) || !qm::test::xActivate(m))
         return nullptr;
     m->resize(684, 554);
     qm::test::waitUntil([m] { return m->size() == QSize(684, 554); }, 3000);
@@ -333,7 +318,7 @@ void TestWindowSizesX11::nothingOverStatusBar()
     MainFormFixture f;
     qm::MainForm *m = start(f);
     QVERIFY(m);
-    QVERIFY(resizeOuter(m, outer));
+    QVERIFY(qm::test::xResizeOuter(m, outer, 100));
     if (expanded) {
         QWidget *expand = m->Toolbar2->widgetForAction(m->toolbar2Button(QStringLiteral("expand")));
         QVERIFY(scrollIntoView(m, expand));
@@ -373,7 +358,7 @@ void TestWindowSizesX11::smallWindowPaneControlsReachable()
     MainFormFixture f;
     qm::MainForm *m = start(f);
     QVERIFY(m);
-    QVERIFY(resizeOuter(m, QSize(400, 300)));
+    QVERIFY(qm::test::xResizeOuter(m, QSize(400, 300), 100));
     // The controls of the pane lie inside the pane, and the pane inside the surface.
     QVERIFY(clientOf(m)->rect().contains(m->TabStrip1->geometry()));
     const QList<QWidget *> controls = paneControls(m);
@@ -407,7 +392,7 @@ void TestWindowSizesX11::browserOverflowMenuShowsCaptions()
     MainFormFixture f;
     qm::MainForm *m = start(f);
     QVERIFY(m);
-    QVERIFY(resizeOuter(m, QSize(400, 300)));
+    QVERIFY(qm::test::xResizeOuter(m, QSize(400, 300), 100));
     m->TabStrip2->selectTab(5);
     QStringList captions;
     QVERIFY(pickFromOverflow(m->Toolbar1, QStringLiteral("hotmail"), &captions));

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWebEnginePage>
@@ -30,6 +32,7 @@
 #undef Bool
 #undef Status
 
+#include <climits>
 #include <csignal>
 #include <memory>
 #include <cstdlib>
@@ -533,6 +536,43 @@ void xSettle(int ms)
     if (Display *dpy = display())
         XSync(dpy, False);
     spin(ms);
+}
+
+bool xWaitFramed(QWidget *window)
+{
+    return QTest::qWaitForWindowExposed(window)
+           && waitUntil([window] { return window->frameGeometry().top() < window->geometry().top(); }, 5000);
+}
+
+bool xResizeOuter(QWidget *window, QSize outer, int settleMs)
+{
+    const QSize extra = window->frameGeometry().size() - window->size();
+    window->resize(outer - extra);
+    const bool done = waitUntil([window, outer] { return window->frameGeometry().size() == outer; }, 3000);
+    xSettle(settleMs);
+    return done;
+}
+
+XWindowSeen xWindowNamed(const QString &title, const QString &display)
+{
+    QProcess p;
+    const QString on = display.isEmpty() ? xDisplay() : display;
+    QStringList args{QStringLiteral("-name"), title};
+    if (!on.isEmpty())
+        args << QStringLiteral("-display") << on;
+    p.start(QStringLiteral("xwininfo"), args);
+    if (!p.waitForFinished(5000) || p.exitCode() != 0)
+        return {};
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const auto number = [&out](const char *label) {
+        const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
+        const auto m = re.match(out);
+        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
+    };
+    XWindowSeen w;
+    w.origin = QPoint(number("Absolute upper-left X"), number("Absolute upper-left Y"));
+    w.viewable = w.origin.x() != INT_MIN && out.contains(QStringLiteral("Map State: IsViewable"));
+    return w;
 }
 
 bool xScreenshot(const QString &path)

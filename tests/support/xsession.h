@@ -25,6 +25,7 @@
 // program handle them before it returns.
 
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <Qt>
 
@@ -80,6 +81,20 @@ bool xKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 bool xType(const QString &text);
 // Waits until the server has handled what was sent and lets the program run for ms.
 void xSettle(int ms = 30);
+// Waits until the window is exposed and the window manager has framed it.
+bool xWaitFramed(QWidget *window);
+// Gives the window an outer size (frame included) in pixels, waits until the
+// window manager has applied it, then lets the program run for settleMs.
+// False when the size did not come.
+bool xResizeOuter(QWidget *window, QSize outer, int settleMs = 50);
+// A top-level window found by its exact title through xwininfo, on display
+// (this program's own when empty); another program's too.
+struct XWindowSeen
+{
+    bool viewable = false; // mapped and shown
+    QPoint origin;         // its client area's top left on the screen
+};
+XWindowSeen xWindowNamed(const QString &title, const QString &display = QString());
 // The title the window manager shows for the window (its _NET_WM_NAME).
 QString xWindowTitle(const QWidget *window);
 // Whether the window manager has iconified the window (its WM_STATE says so);
