@@ -16,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -26,35 +25,10 @@
 using qm::test::FixtureResponse;
 using qm::test::FixtureServer;
 using qm::test::MainFormFixture;
+using qm::test::XWindowSeen;
+using qm::test::xWindowNamed;
 
 namespace {
-
-// A top-level window of the X display found by its exact title.
-struct XWindowSeen
-{
-    bool exists = false;
-    bool viewable = false;
-    QPoint origin; // its client area's top left on the screen
-};
-
-XWindowSeen xWindowNamed(const QString &title)
-{
-    QProcess p;
-    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), qm::test::xDisplay(), QStringLiteral("-name"), title});
-    if (!p.waitForFinished(5000) || p.exitCode() != 0)
-        return {};
-    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    const auto number = [&out](const char *label) {
-        const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
-        const auto m = re.match(out);
-        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
-    };
-    XWindowSeen w;
-    w.exists = out.contains(QStringLiteral("Map State:"));
-    w.viewable = out.contains(QStringLiteral("Map State: IsViewable"));
-    w.origin = QPoint(number("Absolute upper-left X"), number("Absolute upper-left Y"));
-    return w;
-}
 
 QString settingOf(const MainFormFixture &files, const char *key)
 {

@@ -45,39 +45,12 @@ using qm::test::FixtureResponse;
 using qm::test::FixtureServer;
 using qm::DialogTemplate;
 using qm::test::MainFormFixture;
+using qm::test::XWindowSeen;
+using qm::test::xWindowNamed;
 
 namespace {
 
 constexpr int kLeft = 1500, kTop = 1500, kWidth = 9000, kHeight = 7005;
-
-// Where the main program's window is, found through the X server.
-struct ClientArea
-{
-    QPoint origin; // the client area's top left on the screen
-    bool found = false;
-};
-
-// The window of that title on the display (the test's own when empty).
-ClientArea findWindow(const QString &title, const QString &display = QString())
-{
-    QProcess p;
-    QStringList args{QStringLiteral("-name"), title};
-    if (!display.isEmpty())
-        args << QStringLiteral("-display") << display;
-    p.start(QStringLiteral("xwininfo"), args);
-    if (!p.waitForFinished(5000))
-        return {};
-    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    const auto number = [&out](const char *label) {
-        const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
-        const auto m = re.match(out);
-        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
-    };
-    ClientArea a;
-    a.origin = QPoint(number("Absolute upper-left X"), number("Absolute upper-left Y"));
-    a.found = a.origin.x() != INT_MIN && out.contains(QStringLiteral("IsViewable"));
-    return a;
-}
 
 // The titles of the windows the window manager keeps on the test's display.
 QStringList clientTitles()
@@ -97,9 +70,9 @@ QStringList clientTitles()
     return titles;
 }
 
-ClientArea findMainWindow()
+XWindowSeen findMainWindow()
 {
-    return findWindow(QStringLiteral("Quillmate"));
+    return xWindowNamed(QStringLiteral("Quillmate"));
 }
 
 // Positions within the main window, taken from one started in this process
@@ -422,8 +395,8 @@ void TestQuitSignalsX11::signalRunsShutDown()
         }
     });
     // The window is up and the start page has been asked for.
-    ClientArea area;
-    QVERIFY(qm::test::waitUntil([&area] { return (area = findMainWindow()).found; }, 30000));
+    XWindowSeen area;
+    QVERIFY(qm::test::waitUntil([&area] { return (area = findMainWindow()).viewable; }, 30000));
     QVERIFY(qm::test::waitUntil(
         [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000));
     qm::test::xSettle(500);
@@ -437,8 +410,8 @@ void TestQuitSignalsX11::signalRunsShutDown()
     const QPoint moved(60, 45);
     QVERIFY(qm::test::xDrag(grip, grip + moved));
     QVERIFY(qm::test::waitUntil([&] {
-        const ClientArea now = findMainWindow();
-        return now.found && now.origin == area.origin + moved;
+        const XWindowSeen now = findMainWindow();
+        return now.viewable && now.origin == area.origin + moved;
     }, 5000));
     area.origin += moved;
 
@@ -495,20 +468,20 @@ void TestQuitSignalsX11::signalAsksNothing()
     QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=1\r\n")));
     FixtureServer::instance().clearRequests();
     QVERIFY(run.start(qm::test::xDisplay()));
-    ClientArea area;
-    QVERIFY(qm::test::waitUntil([&area] { return (area = findMainWindow()).found; }, 30000));
+    XWindowSeen area;
+    QVERIFY(qm::test::waitUntil([&area] { return (area = findMainWindow()).viewable; }, 30000));
     QVERIFY(qm::test::waitUntil(
         [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000));
     qm::test::xSettle(500);
 
     qm::test::XInputToOtherProgram elsewhere;
     // A window of the program that comes up has seen every key sent before.
-    const auto windowUp = [](const QString &title, ClientArea *where = nullptr) {
+    const auto windowUp = [](const QString &title, XWindowSeen *where = nullptr) {
         return qm::test::waitUntil([&] {
-            const ClientArea a = findWindow(title);
+            const XWindowSeen a = xWindowNamed(title);
             if (where)
                 *where = a;
-            return a.found;
+            return a.viewable;
         }, 20000);
     };
     QVERIFY(qm::test::xClickAt(area.origin + m_layout.cell));
@@ -530,7 +503,7 @@ void TestQuitSignalsX11::signalAsksNothing()
         return;
     }
     QVERIFY(qm::test::xKey(Qt::Key_J, Qt::ControlModifier));
-    ClientArea dialog;
+    XWindowSeen dialog;
     QVERIFY(windowUp(QStringLiteral("Email Template"), &dialog));
     qm::test::xSettle(300);
     if (situation == u"named template") {
@@ -586,9 +559,9 @@ void TestQuitSignalsX11::signalDuringWelcome()
     ProgramRun run;
     QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=0\r\n")));
     QVERIFY(run.start(qm::test::xDisplay()));
-    QVERIFY(qm::test::waitUntil([] { return findWindow(QStringLiteral("Welcome!")).found; }, 30000));
+    QVERIFY(qm::test::waitUntil([] { return xWindowNamed(QStringLiteral("Welcome!")).viewable; }, 30000));
     qm::test::xSettle(300);
-    QVERIFY(!findMainWindow().found);
+    QVERIFY(!findMainWindow().viewable);
 
     QVERIFY(run.signalAndWait(SIGTERM));
     QVERIFY(run.endedWithStatus0());
@@ -631,9 +604,9 @@ void TestQuitSignalsX11::displayGoneKeepsEdit()
     QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=1\r\n")));
     FixtureServer::instance().clearRequests();
     QVERIFY(run.start(session.name()));
-    ClientArea area;
-    QVERIFY(qm::test::waitUntil([&] { return (area = findWindow(QStringLiteral("Quillmate"), session.name())).found; },
-                                30000));
+    XWindowSeen area;
+    QVERIFY(qm::test::waitUntil(
+        [&] { return (area = xWindowNamed(QStringLiteral("Quillmate"), session.name())).viewable; }, 30000));
     QVERIFY(qm::test::waitUntil(
         [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000));
     qm::test::xSettle(500);
@@ -644,7 +617,7 @@ void TestQuitSignalsX11::displayGoneKeepsEdit()
     session.key(XK_h, true);
     // The template dialog comes up once the keys before it have been taken.
     session.key(XK_j, true);
-    QVERIFY(qm::test::waitUntil([&] { return findWindow(QStringLiteral("Email Template"), session.name()).found; },
+    QVERIFY(qm::test::waitUntil([&] { return xWindowNamed(QStringLiteral("Email Template"), session.name()).viewable; },
                                 20000));
 
     session.end();
