@@ -249,6 +249,10 @@ private:
     QString iniPath() const { return configDir() + QStringLiteral("/quillcfg.ini"); }
     QString book() const { return progDir() + QStringLiteral("addrbooks/myaddrbk.csv"); }
     void writeSettings();
+    // Writes the settings and starts the installed program on a compose page
+    // that reports what it holds; true once the page has reported (the window
+    // is up then).
+    bool startWithReportingCompose(QProcess &program);
     QString setting(const char *key) const
     {
         return qm::GetPrivateProfileString(QStringLiteral("Settings"), QString::fromLatin1(key),
@@ -369,6 +373,19 @@ bool TestSingleInstanceX11::editFirstCell(const ClientWindow &w, const QString &
     return qm::test::xType(text);
 }
 
+bool TestSingleInstanceX11::startWithReportingCompose(QProcess &program)
+{
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
+                                    FixtureResponse::html(kReportingCompose));
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
+    writeSettings();
+    program.setProcessEnvironment(m_env);
+    program.start(m_program, {});
+    return program.waitForStarted(10000)
+           && waitUntil([] { return !FixtureServer::instance().requests("GET", QStringLiteral("/report")).isEmpty(); },
+                        30000);
+}
+
 void TestSingleInstanceX11::secondStartBringsTheFirstForward_data()
 {
     QTest::addColumn<int>("apartMs");
@@ -465,19 +482,10 @@ void TestSingleInstanceX11::secondStartBringsTheFirstForward()
 // running program and shows its window maximised, as the launcher does.
 void TestSingleInstanceX11::secondStartWithLinkHandsItOver()
 {
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
-                                    FixtureResponse::html(kReportingCompose));
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
-    writeSettings();
     XLook x;
-
     QProcess first;
-    first.setProcessEnvironment(m_env);
-    first.start(m_program, {});
-    QVERIFY(first.waitForStarted(10000));
+    QVERIFY(startWithReportingCompose(first));
     const long firstPid = long(first.processId());
-    QVERIFY(waitUntil([&] { return !FixtureServer::instance().requests("GET", QStringLiteral("/report")).isEmpty(); },
-                      30000));
     const Window window = x.titled(QStringLiteral("Quillmate"), firstPid).first().id;
     QVERIFY(!x.maximised(window));
 
@@ -496,20 +504,11 @@ void TestSingleInstanceX11::secondStartWithLinkHandsItOver()
 // which fills its compose page with the link.
 void TestSingleInstanceX11::linkClickedWhileClosingStartsTheNextProgram()
 {
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
-                                    FixtureResponse::html(kReportingCompose));
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
-    writeSettings();
     XLook x;
-
     QProcess first;
-    first.setProcessEnvironment(m_env);
     first.setProcessChannelMode(QProcess::ForwardedChannels);
-    first.start(m_program, {});
-    QVERIFY(first.waitForStarted(10000));
+    QVERIFY(startWithReportingCompose(first));
     const long firstPid = long(first.processId());
-    QVERIFY(waitUntil([&] { return !FixtureServer::instance().requests("GET", QStringLiteral("/report")).isEmpty(); },
-                      30000));
     const QList<ClientWindow> windows = x.titled(QStringLiteral("Quillmate"), firstPid);
     QCOMPARE(windows.size(), 1);
 
