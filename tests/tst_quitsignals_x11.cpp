@@ -23,19 +23,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-// Xlib's names that clash with Qt's.
-#undef KeyPress
-#undef KeyRelease
-#undef FocusIn
-#undef FocusOut
-#undef Expose
-#undef None
-#undef Bool
-#undef Status
+#include "support/xlib.h"
 
 #include <csignal>
 #include <optional>
