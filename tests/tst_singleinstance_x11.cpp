@@ -100,6 +100,13 @@ public:
         return v.size() >= long(sizeof(long)) ? Window(*reinterpret_cast<const long *>(v.constData())) : None;
     }
 
+    // A window titled title of process pid is up and the active one.
+    bool activeTitled(const QString &title, long pid)
+    {
+        const QList<ClientWindow> w = titled(title, pid);
+        return !w.isEmpty() && active() == w.first().id;
+    }
+
     bool maximised(Window w)
     {
         const QByteArray v = property(w, "_NET_WM_STATE", XA_ATOM);
@@ -610,10 +617,7 @@ void TestSingleInstanceX11::startWithoutMainDirUsesTheProgramFolder()
     QVERIFY(main.waitForStarted(10000));
     const long pid = long(main.processId());
     // The first run's welcome dialog, answered with Enter.
-    QVERIFY(waitUntil([&] {
-        const auto w = x.titled(QStringLiteral("Welcome!"), pid);
-        return !w.isEmpty() && x.active() == w.first().id;
-    }, 30000));
+    QVERIFY(waitUntil([&] { return x.activeTitled(QStringLiteral("Welcome!"), pid); }, 30000));
     {
         qm::test::XInputToOtherProgram other;
         QVERIFY(qm::test::xKey(Qt::Key_Return));
@@ -654,10 +658,7 @@ void TestSingleInstanceX11::rootStartThatTheEngineRefusesSaysWhy()
     main.start(m_program, {});
     QVERIFY(main.waitForStarted(10000));
     const long pid = long(main.processId());
-    QVERIFY(waitUntil([&] {
-        const auto w = x.titled(QStringLiteral("Quillmate"), pid);
-        return !w.isEmpty() && x.active() == w.first().id;
-    }, 30000));
+    QVERIFY(waitUntil([&] { return x.activeTitled(QStringLiteral("Quillmate"), pid); }, 30000));
     const QList<ClientWindow> windows = x.titled(QStringLiteral("Quillmate"), pid);
     QCOMPARE(windows.size(), 1);
     QVERIFY(windows.first().role != QStringLiteral("quillmate-main")); // the box, no main window
