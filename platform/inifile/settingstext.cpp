@@ -1,0 +1,88 @@
+#include "platform/inifile/settingstext.h"
+
+#include <array>
+#include <cstdint>
+
+namespace qm::inifile {
+
+namespace {
+
+// Code points of the bytes 0x80-0x9F; the rest of the code page is Latin-1.
+constexpr std::array<char32_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+} // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t n = text.size();
+    const unsigned char c = p[i];
+    if (c < 0x80)
+        return 1;
+    std::size_t more;
+    unsigned char lo = 0x80; // bounds of the second byte
+    unsigned char hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        more = 2;
+        if (c == 0xE0)
+            lo = 0xA0; // overlong
+        else if (c == 0xED)
+            hi = 0x9F; // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        more = 3;
+        if (c == 0xF0)
+            lo = 0x90; // overlong
+        else if (c == 0xF4)
+            hi = 0x8F; // past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (n - i <= more)
+        return 0;
+    if (p[i + 1] < lo || p[i + 1] > hi)
+        return 0;
+    for (std::size_t k = 2; k <= more; ++k)
+        if ((p[i + k] & 0xC0) != 0x80)
+            return 0;
+    return more + 1;
+}
+
+std::string SettingsValueToUtf8(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size() * 2);
+    std::size_t i = 0;
+    while (i < value.size()) {
+        const std::size_t len = Utf8SequenceLength(value, i);
+        if (len > 0) {
+            out.append(value.substr(i, len));
+            i += len;
+            continue;
+        }
+        const auto b = static_cast<std::uint8_t>(value[i++]);
+        AppendUtf8(out, b < 0xA0 ? kHigh[b - 0x80] : char32_t(b));
+    }
+    return out;
+}
+
+} // namespace qm::inifile
