@@ -88,6 +88,7 @@ private slots:
     void senderFromPage_data();
     void senderFromPage();
     void senderRefreshesPalette();
+    void senderWithoutAnEmailColumn();
 
     void findTyped_data();
     void findTyped();
@@ -288,6 +289,23 @@ void TestAddrToolsWeb::senderRefreshesPalette()
     QVERIFY(FormEmail::isOpen());
     QCOMPARE(FormEmail::instance()->Combo1->ListCount(), 2);
     QCOMPARE(FormEmail::instance()->Combo1->List(0), QStringLiteral("anna@example.de"));
+}
+
+// A book without a column for addresses takes no sender: its name column
+// never gets an address, and the user is told.
+void TestAddrToolsWeb::senderWithoutAnEmailColumn()
+{
+    openBook("Name,Phone\r\nZoe Ray,555 0101\r\n");
+    msgbox_seam::clear();
+    msgbox_seam::setAutoAnswer(MsgAnswer::OK);
+    QVERIFY(navigateAndWait(m->WebBrowser1, QStringLiteral("http://mail.yahoo.test/ym/sender/en")));
+    const QList<QStringList> before = g->cells();
+    m->AddSenderToAddressBook();
+    QCOMPARE(msgbox_seam::shownTexts(),
+             QStringList{QStringLiteral("The address book book%1.csv has no column for e-mail addresses. The sender was "
+                                        "not added.").arg(files)});
+    QCOMPARE(g->cells(), before);
+    QCOMPARE(m->panelText(2), QString());
 }
 
 // ---- finding ----
