@@ -69,6 +69,7 @@ std::optional<SenderEntry> SplitSenderLine(const QString &line)
     name = Trim(name);
     if (!name.isEmpty()) {
         name = cleanNamePart(name);
+        e.name = name.split(u' ', Qt::SkipEmptyParts).join(u' ');
         const int blank = InStr(1, name, QStringLiteral(" "));
         if (blank == 0) {
             e.first = name;

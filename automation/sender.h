@@ -14,6 +14,7 @@ struct SenderEntry
     QString first;
     QString last;
     QString address;
+    QString name; // the whole name the first and last name come from
 };
 
 // The text after the From label up to the end of the sender line: "|" on a
@@ -25,7 +26,7 @@ struct SenderEntry
 
 // The address between "<" and ">" (or the whole line without brackets) and
 // the name before it split into a first and a last name; a middle word is
-// dropped. nullopt when the line holds neither a name nor an address. TAB,
+// dropped (the whole name is kept too). nullopt when the line holds neither a name nor an address. TAB,
 // CR and LF never reach a cell: the name and a bare address lose them, an
 // address in brackets has them as blanks.
 [[nodiscard]] std::optional<SenderEntry> SplitSenderLine(const QString &line);

@@ -1,8 +1,8 @@
 #include "launcher/handover.h"
 
 #include "platform/inifile/inifile.h"
+#include "platform/inifile/settingstext.h"
 
-#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -11,13 +11,6 @@
 namespace qm::launcher {
 
 namespace {
-
-// Code points of the bytes 0x80-0x9F; the rest of the code page is Latin-1.
-constexpr std::array<char32_t, 32> kHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // The length of the UTF-8 sequence that starts at text[i], 1 for a byte
 // that starts none.
@@ -40,20 +33,6 @@ std::size_t CharLength(std::string_view text, std::size_t i)
     return len;
 }
 
-void AppendUtf8(std::string &out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string CommandLineText(int argc, char **argv)
@@ -65,17 +44,6 @@ std::string CommandLineText(int argc, char **argv)
         text += argv[i];
     }
     return text;
-}
-
-std::string AnsiToUtf8(std::string_view ansi)
-{
-    std::string out;
-    out.reserve(ansi.size() * 2);
-    for (char c : ansi) {
-        const auto b = static_cast<std::uint8_t>(c);
-        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char32_t(b));
-    }
-    return out;
 }
 
 std::string MailtoBufferText(std::string_view commandLine)
@@ -134,8 +102,8 @@ std::string OwnProgramFolder()
 std::string MainProgramPath(const std::string &settingsPath)
 {
     const std::string mainDir = inifile::GetPrivateProfileString("Locations", "main dir", "", 256, settingsPath);
-    // The folder may hold any byte of the code page; the file system wants UTF-8.
-    const std::string folder = mainDir.empty() ? OwnProgramFolder() : AnsiToUtf8(mainDir);
+    // The folder is the code page's text or UTF-8; the file system wants UTF-8.
+    const std::string folder = mainDir.empty() ? OwnProgramFolder() : inifile::SettingsValueToUtf8(mainDir);
     return folder + "quillmain";
 }
 

@@ -14,10 +14,6 @@ inline constexpr std::size_t kMailtoLimit = 64 * 1024;
 // joined by one blank (a desktop launcher passes the link as one argument).
 std::string CommandLineText(int argc, char **argv);
 
-// Windows-1252 to UTF-8. The five bytes the code page leaves undefined stand
-// for U+0081 etc.
-std::string AnsiToUtf8(std::string_view ansi);
-
 // What MailtoBuffer receives at start: the command-line text with every byte
 // above 127 and every control character written as "%" and two upper-case
 // hexadecimal digits (so the text is plain ASCII and holds no line break).

@@ -6,7 +6,9 @@
 #include "platform/flexgrid.h"
 #include "platform/msgbox.h"
 #include "platform/twips.h"
+#include "stores/addressbook.h"
 #include "stores/addressimport.h"
+#include "stores/entrycolumns.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -86,7 +88,12 @@ bool DialogImport::Form_Load()
     Combo1->setListIndex(0);                                             // 3
 
     MSFlexGrid1->hide();                                                 // 4 to 7
-    loaded_ = loadImportPreview(MSFlexGrid1, form_->import_file, &entries_, book->Cols());
+    // The addresses go under the column the book has for them.
+    const QList<QStringList> &cells = book->cells();
+    const EntryColumns at = entryColumns(cells, bookHeaderAsWritten(cells.first(), sorted, form_->last_sort_header),
+                                         form_->first_col.value_or(-1), form_->last_col.value_or(-1),
+                                         form_->email_col.value_or(-1));
+    loaded_ = loadImportPreview(MSFlexGrid1, form_->import_file, &entries_, book->Cols(), at.email);
     if (!loaded_)
         return false;
     MSFlexGrid2->setColWidth(MSFlexGrid2->Cols() - 1, 0);                // 8

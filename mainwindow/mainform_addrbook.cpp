@@ -15,6 +15,7 @@
 #include "stores/addressbook.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -152,9 +153,12 @@ void MainForm::Open_CSV()
     AddressBookData book;                                                // 10
     if (!readAddressBook(path, &book)) {
         // Stays cleared and hidden: nothing is added to it or saved over the file.
-        MsgBox(this, QStringLiteral("Unable to read the address book ") + bookDisplayName(path)
-                   + QStringLiteral(". It was left unchanged."),
-               MsgButtons::OK, MsgIcon::None, APP_NAME);
+        const QString text = QFileInfo::exists(path)
+                                 ? QStringLiteral("Unable to read the address book ") + bookDisplayName(path)
+                                       + QStringLiteral(". It was left unchanged.")
+                                 : QStringLiteral("The address book ") + bookDisplayName(path)
+                                       + QStringLiteral(" does not exist.");
+        MsgBox(this, text, MsgButtons::OK, MsgIcon::None, APP_NAME);
         return;
     }
     open_book_encoding = book.encoding;

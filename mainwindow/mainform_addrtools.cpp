@@ -13,8 +13,12 @@
 #include "platform/htmldom.h"
 #include "platform/msgbox.h"
 #include "platform/webbrowser.h"
+#include "stores/addressbook.h"
+#include "stores/entrycolumns.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace qm {
 
@@ -55,14 +59,25 @@ void MainForm::AddSenderToAddressBook()
         quillweb = ServiceFromAddress(WebBrowser1->LocationURL());               // 4
         const std::optional<SenderEntry> sender =                                // 5 to 9
             FindMessageSender(quillweb, text, labelTables(), &lang, num_lang);
+        FlexGrid *grid = MSFlexGrid1;
+        // Each part goes under the book's own column for it.
+        const QList<QStringList> &cells = grid->cells();
+        const EntryColumns at =
+            entryColumns(cells, bookHeaderAsWritten(cells.first(), last_sort_col.value_or(-1), last_sort_header),
+                         first_col.value_or(-1), last_col.value_or(-1), email_col.value_or(-1));
         if (!sender) {
             MsgBox(this, QStringLiteral("Unable to locate address. Are you sure a message is displayed?"),
                    MsgButtons::OK, MsgIcon::None, APP_NAME);
+        } else if (at.email < 0 && !sender->address.isEmpty()) {
+            MsgBox(this, QStringLiteral("The address book ") + bookDisplayName(open_address_book)
+                       + QStringLiteral(" has no column for e-mail addresses. The sender was not added."),
+                   MsgButtons::OK, MsgIcon::None, APP_NAME);
         } else {
-            FlexGrid *grid = MSFlexGrid1;                                        // 10
-            grid->AddItem(sender->first + u'\t' + sender->last + u'\t' + sender->address);
+            const QStringList row = entryRow(grid->Cols(), at, sender->first, sender->last, sender->name,
+                                             sender->address);                   // 10
+            grid->AddItem(row.join(u'\t'));
             grid->setRow(grid->Rows() - 1);
-            grid->setCol(2);
+            grid->setCol(at.email >= 0 ? at.email : std::max({at.name, at.first, 0}));
             grid->setTopRow(grid->Rows() - 1);
             setPanelText(2, QStringLiteral("Addr Added"));                       // 11
         }

@@ -1,8 +1,11 @@
 #include "platform/codepage.h"
 
+#include "platform/inifile/settingstext.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace qm {
 
@@ -117,39 +120,7 @@ bool isAscii(QByteArrayView b)
 
 int utf8SequenceLength(QByteArrayView b, qsizetype i)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(b.data());
-    const qsizetype n = b.size();
-    const unsigned char c = p[i];
-    if (c < 0x80)
-        return 1;
-    int more;
-    unsigned char lo = 0x80; // bounds of the second byte
-    unsigned char hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        more = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        more = 2;
-        if (c == 0xE0)
-            lo = 0xA0; // overlong
-        else if (c == 0xED)
-            hi = 0x9F; // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        more = 3;
-        if (c == 0xF0)
-            lo = 0x90; // overlong
-        else if (c == 0xF4)
-            hi = 0x8F; // past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (n - i <= more)
-        return 0;
-    if (p[i + 1] < lo || p[i + 1] > hi)
-        return 0;
-    for (int k = 2; k <= more; ++k)
-        if ((p[i + k] & 0xC0) != 0x80)
-            return 0;
-    return more + 1;
+    return int(inifile::Utf8SequenceLength(std::string_view(b.data(), std::size_t(b.size())), std::size_t(i)));
 }
 
 bool isValidUtf8(QByteArrayView b)

@@ -8,7 +8,10 @@ namespace qm {
 
 // Profile (INI) files read and written the way the old system profile
 // functions do it: names matched ignoring case, unrelated lines kept as they
-// are, text in the program's code page. Deliberately not QSettings. The rules
+// are, text in the program's code page. A value the code page cannot hold (or
+// whose code page bytes would read back as UTF-8) is stored in UTF-8, and
+// each well-formed UTF-8 sequence of a stored value reads as UTF-8, so every
+// value reads back as it was written. Deliberately not QSettings. The rules
 // and the lock are those of platform/inifile, which the launcher shares.
 
 // A bare file name lives in $XDG_CONFIG_HOME (default ~/.config); a name

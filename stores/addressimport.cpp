@@ -29,7 +29,20 @@ void padPreviewColumns(AddressBookData *preview, int bookCols)
     preview->cols = bookCols;
 }
 
-bool loadImportPreview(FlexGrid *preview, const QString &path, int *entries, int bookCols)
+void lineUpImportedAddresses(AddressBookData *preview, int bookEmailCol)
+{
+    const int from = preview->emailCol;
+    if (from < 0 || bookEmailCol < 0 || bookEmailCol >= preview->cols - 1 || from == bookEmailCol)
+        return;
+    moveColumn(preview->cells, from, bookEmailCol);
+    preview->widths.move(from, bookEmailCol);
+    for (int *pos : {&preview->firstCol, &preview->lastCol})
+        if (*pos >= 0)
+            *pos = positionAfterMove(*pos, from, bookEmailCol);
+    preview->emailCol = bookEmailCol;
+}
+
+bool loadImportPreview(FlexGrid *preview, const QString &path, int *entries, int bookCols, int bookEmailCol)
 {
     *entries = 0;
     resetGridForBook(preview);
@@ -37,6 +50,7 @@ bool loadImportPreview(FlexGrid *preview, const QString &path, int *entries, int
     if (!readAddressBook(path, &data, LineUp::Import))
         return false;
     padPreviewColumns(&data, bookCols);
+    lineUpImportedAddresses(&data, bookEmailCol);
     fillGridFromBook(preview, data);
     *entries = std::max(0, data.fileLines - 1);
     return true;

@@ -18,10 +18,16 @@ struct AddressBookData;
 // A target column's header: " 1-First Name".
 [[nodiscard]] QString importTargetHeader(int pos, const QString &name);
 
-// Empties the preview and reads path into it. False when the file cannot be
-// read or holds no line; the preview is then left empty. *entries is the
-// number of entries the file held.
-bool loadImportPreview(FlexGrid *preview, const QString &path, int *entries, int bookCols);
+// Empties the preview and reads path into it, its addresses lined up under
+// the book's e-mail column bookEmailCol (-1 when the book has none: they stay
+// where the line-up by name put them). False when the file cannot be read or
+// holds no line; the preview is then left empty. *entries is the number of
+// entries the file held.
+bool loadImportPreview(FlexGrid *preview, const QString &path, int *entries, int bookCols, int bookEmailCol = -1);
+
+// Moves the preview's e-mail column (when it has one) to the position of the
+// book's e-mail column bookEmailCol, short of the preview's spare column.
+void lineUpImportedAddresses(AddressBookData *preview, int bookEmailCol);
 
 // Empty columns added before the spare (last) column of a preview narrower
 // than the book, so that each of its columns can go to any book position.

@@ -45,6 +45,7 @@ const QByteArray kHeaderOnly = "\"First Name\",\"Last Name\",\"Email\",\"\"\r\n"
 
 const QString kCannotSave = QStringLiteral("Unable to save the address book %1. Your changes to it were not saved.");
 const QString kCannotRead = QStringLiteral("Unable to read the address book %1. It was left unchanged.");
+const QString kDoesNotExist = QStringLiteral("The address book %1 does not exist.");
 
 // Runs action once the next modal dialog of type D is shown (from the event
 // loop that dialog runs). The watch ends there, or when the returned timer goes.
@@ -960,7 +961,8 @@ void TestAddrBookGui::bookThatCannotBeReadTakesNothing()
     }
     m->emailaddress_Click();
     openAddressBook(m, path);
-    QCOMPARE(msgbox_seam::shownTexts(), QStringList{kCannotRead.arg(QFileInfo(path).fileName())});
+    const QString said = kind == u"missing" ? kDoesNotExist : kCannotRead;
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList{said.arg(QFileInfo(path).fileName())});
     QCOMPARE(m->open_address_book, path);
     QVERIFY(g->isHidden());
     QVERIFY(!FormEmail::isOpen());

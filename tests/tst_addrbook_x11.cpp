@@ -2,7 +2,11 @@
 // a real X server: keys typed before any cell is loaded, a book that cannot be
 // written at a save point and at shut-down, a book that cannot be read; lists
 // as other programs write them kept as they are unless edited, and every
-// other cell kept when one is; a book another program wrote meanwhile.
+// other cell kept when one is; a book another program wrote meanwhile; the
+// sender of a message added under the book's own headings; a book whose name
+// holds letters outside the code page opened again at the next start, and one
+// deleted meanwhile named as missing.
+#include "support/fixtureserver.h"
 #include "support/mainformfixture.h"
 #include "support/msgboxkeys.h"
 #include "support/testsupport.h"
@@ -78,6 +82,9 @@ private slots:
     void foreignListsKept();
     void bookChangedByAnotherProgram();
     void editingACellThatHoldsLineBreaks();
+    void senderAddedUnderItsHeadings_data();
+    void senderAddedUnderItsHeadings();
+    void bookNameOutsideTheCodePageOverARestart();
 
 private:
     // A started main window with the address pane in view.
@@ -87,6 +94,8 @@ private:
     // Opens path with the address toolbar's "open" button, clicked.
     bool clickOpen(const QString &path);
     bool clickHeader(int col);
+    // File, Exit from the keyboard; true once the window has closed.
+    bool exitByKeys();
 
     std::unique_ptr<MainFormFixture> m_fixture;
     MainForm *m = nullptr;
@@ -134,6 +143,14 @@ bool TestAddrBookX11::clickHeader(int col)
 {
     QHeaderView *h = m->MSFlexGrid1->horizontalHeader();
     return xClick(h->viewport(), QPoint(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2));
+}
+
+bool TestAddrBookX11::exitByKeys()
+{
+    if (!xActivate(m) || !xKey(Qt::Key_F, Qt::AltModifier)
+        || !waitUntil([] { return QApplication::activePopupWidget() != nullptr; }) || !xKey(Qt::Key_E))
+        return false;
+    return waitUntil([&] { return !m->isVisible(); });
 }
 
 void TestAddrBookX11::typingBeforeACellIsLoaded()
@@ -491,6 +508,104 @@ void TestAddrBookX11::editingACellThatHoldsLineBreaks()
     QVERIFY(readAddressBook(path, &back));
     QCOMPARE(back.cells.at(1).at(3), QStringLiteral("Storgata 1\nOslo 0155\nNORWAY"));
     QCOMPARE(back.cells.at(2).at(3), QStringLiteral("Karl Johans gate 2\r\n0154 Oslo"));
+}
+
+void TestAddrBookX11::senderAddedUnderItsHeadings_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("added"); // "heading=value" of every filled cell of the new entry
+
+    QTest::newRow("Name,Email") << QByteArray("Name,Email\r\nZoe Ray,zoe@example.test\r\n")
+                                << QStringList{"Name=Ann Smith", "Email=ann.smith@example.test"};
+    QTest::newRow("contacts export")
+        << readFile(fixture(QStringLiteral("google-export.csv")))
+        << QStringList{"Name=Ann Smith", "Given Name=Ann", "Family Name=Smith",
+                       "E-mail 1 - Value=ann.smith@example.test"};
+}
+
+// Ctrl+M on a displayed message, then File, Exit: the book's file holds the
+// sender's name and address under their headings, the other entries as
+// they were.
+void TestAddrBookX11::senderAddedUnderItsHeadings()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, added);
+    QVERIFY(!content.isEmpty());
+    FixtureServer::instance().route(
+        QStringLiteral("mail.yahoo.test/ym/ShowLetter"),
+        FixtureResponse::html("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+                              "<div>Reply | Forward | Delete</div>"
+                              "<div>From: \"Ann Smith\" &lt;ann.smith@example.test&gt; | Add to Address Book</div>"
+                              "<div>To: me@example.test</div><div>Subject: Lunch</div><div>Hello</div></body></html>"));
+    QVERIFY(start());
+    FlexGrid *g = m->MSFlexGrid1;
+    const QString path = writeBook(QStringLiteral("contacts.csv"), content);
+    QVERIFY(clickOpen(path));
+    QVERIFY(waitUntil([&] { return m->open_address_book == path && !g->isHidden(); }));
+    AddressBookData before;
+    QVERIFY(readAddressBook(path, &before));
+    QVERIFY(navigateAndWait(m->WebBrowser1, QStringLiteral("http://mail.yahoo.test/ym/ShowLetter")));
+
+    QVERIFY(xActivate(m));
+    const int rows = g->Rows();
+    QVERIFY(xKey(Qt::Key_M, Qt::ControlModifier));
+    QVERIFY(waitUntil([&] { return g->Rows() == rows + 1; }));
+    QCOMPARE(m->panelText(2), QStringLiteral("Addr Added"));
+    QVERIFY(exitByKeys());
+
+    AddressBookData after;
+    QVERIFY(readAddressBook(path, &after));
+    QCOMPARE(after.cells.mid(0, rows), before.cells);
+    QCOMPARE(after.cells.size(), rows + 1);
+    const QStringList &header = after.cells.first();
+    const QStringList &entry = after.cells.last();
+    QStringList filled;
+    for (int c = 0; c < entry.size(); ++c)
+        if (!entry.at(c).isEmpty())
+            filled << header.at(c) + u'=' + entry.at(c);
+    filled.sort();
+    added.sort();
+    QCOMPARE(filled, added);
+}
+
+// Opened through File, Open Address Book: the book is open again after a
+// restart. Deleted before the next start: the start says so and goes on.
+void TestAddrBookX11::bookNameOutsideTheCodePageOverARestart()
+{
+    QVERIFY(start());
+    const QString name = QString::fromUtf8("Łódź kontakty.csv");
+    const QString path = writeBook(name, kBook);
+    QVERIFY(!path.isEmpty());
+    filedialog_seam::setNextFileName(path);
+    QVERIFY(xKey(Qt::Key_F, Qt::AltModifier));
+    QVERIFY(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    QVERIFY(xKey(Qt::Key_O));
+    QVERIFY(waitUntil([&] { return m->open_address_book == path && !m->MSFlexGrid1->isHidden(); }));
+    QVERIFY(exitByKeys());
+    QVERIFY(readFile(m_fixture->iniPath()).contains("lastaddressbk=" + path.toUtf8() + "\r\n"));
+
+    m = m_fixture->startAgain();
+    QVERIFY(m && xActivate(m));
+    QCOMPARE(m->open_address_book, path);
+    QCOMPARE(m->LabelBkName->text(), QStringLiteral(" Address Book:  ") + name);
+    QVERIFY(!m->MSFlexGrid1->isHidden());
+    QCOMPARE(m->MSFlexGrid1->TextMatrix(2, 0), QStringLiteral("Ann"));
+    QVERIFY(exitByKeys());
+    QCOMPARE(readFile(path), kBook);
+
+    QVERIFY(QFile::remove(path));
+    MessageBoxSeen seen;
+    xPressOnNextMessageBox(Qt::Key_Return, &seen);
+    m = m_fixture->startAgain();
+    QVERIFY(m);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.text, QStringLiteral("The address book ") + name + QStringLiteral(" does not exist."));
+    QVERIFY(xActivate(m));
+    QVERIFY(m->isVisible());
+    QCOMPARE(m->open_address_book, path);
+    QVERIFY(m->MSFlexGrid1->isHidden());
+    QVERIFY(exitByKeys());
+    QVERIFY(!QFile::exists(path));
 }
 
 QM_X11_WEB_TEST_MAIN(TestAddrBookX11)

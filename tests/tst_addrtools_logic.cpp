@@ -7,12 +7,23 @@
 #include "platform/textfile.h"
 #include "stores/addressbook.h"
 #include "stores/addressimport.h"
+#include "stores/entrycolumns.h"
 
 #include <QtTest>
 
 using namespace qm;
 
 using Table = QList<QStringList>;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
 Q_DECLARE_METATYPE(qm::BookKind)
 
 class TestAddrToolsLogic : public QObject
@@ -26,6 +37,8 @@ private slots:
     void importedRows();
     void senderFromText_data();
     void senderFromText();
+    void senderUnderTheBooksColumns_data();
+    void senderUnderTheBooksColumns();
 };
 
 void TestAddrToolsLogic::importLineUp_data()
@@ -109,21 +122,23 @@ void TestAddrToolsLogic::senderFromText_data()
     QTest::newRow("yahoo quoted two words")
         << "yahoo" << "From: \"Ann Lee\" <ann@x.org> | Add" + yahooTail << true << QStringList{"Ann", "Lee", "ann@x.org"};
     QTest::newRow("yahoo bare address loses quotes")
-        << "yahoo" << "From:  \"ann@x.org\"  | Add" + yahooTail << true << QStringList{"", "", "ann@x.org"};
+        << "yahoo" << "From:  \"ann@x.org\"  | Add" + yahooTail << true << QStringList{"", "", "ann@x.org", ""};
     QTest::newRow("three words keep the first and the third")
-        << "yahoo" << "From: Ann Mary Lee <a@x.org> |" + yahooTail << true << QStringList{"Ann", "Lee", "a@x.org"};
+        << "yahoo" << "From: Ann Mary Lee <a@x.org> |" + yahooTail << true
+        << QStringList{"Ann", "Lee", "a@x.org", "Ann Mary Lee"};
     QTest::newRow("four words keep the first and the last two")
         << "yahoo" << "From: Ann Mary van Lee <a@x.org> |" + yahooTail << true
         << QStringList{"Ann", "van Lee", "a@x.org"};
     QTest::newRow("blanks in a row count as one")
-        << "yahoo" << "From: Ann    Lee <a@x.org> |" + yahooTail << true << QStringList{"Ann", "Lee", "a@x.org"};
+        << "yahoo" << "From: Ann    Lee <a@x.org> |" + yahooTail << true << QStringList{"Ann", "Lee", "a@x.org", "Ann Lee"};
     // The whole line is the name then, split like any other.
     QTest::newRow("\"<\" without \">\": no address")
         << "yahoo" << "From: Ann Lee <a@x.org |" + yahooTail << true << QStringList{"Ann", "<a@x.org", ""};
     QTest::newRow("TAB and line ends inside the brackets become blanks")
         << "yahoo" << "From: Ann <a@\tx.\r\norg> |" + yahooTail << true << QStringList{"Ann", "", "a@ x.  org"};
     QTest::newRow("TAB and line ends leave the name")
-        << "yahoo" << "From: An\tn\r\n Lee <a@x.org> |" + yahooTail << true << QStringList{"Ann", "Lee", "a@x.org"};
+        << "yahoo" << "From: An\tn\r\n Lee <a@x.org> |" + yahooTail << true
+        << QStringList{"Ann", "Lee", "a@x.org", "Ann Lee"};
     QTest::newRow("yahoo without \"|\"") << "yahoo" << "From: Ann <a@x.org>" + yahooTail << false << QStringList{};
     QTest::newRow("neither name nor address") << "yahoo" << "From: \"\" |" + yahooTail << false << QStringList{};
     QTest::newRow("german yahoo")
@@ -154,8 +169,74 @@ void TestAddrToolsLogic::senderFromText()
     int lang = 0;
     const std::optional<SenderEntry> e = FindMessageSender(service, text, FillHeaderLabels(), &lang, kNumLang);
     QCOMPARE(e.has_value(), found);
-    if (found)
-        QCOMPARE((QStringList{e->first, e->last, e->address}), row);
+    if (!found)
+        return;
+    QCOMPARE((QStringList{e->first, e->last, e->address}), row.mid(0, 3));
+    if (row.size() > 3) // the whole name, for the book's one name column
+        QCOMPARE(e->name, row.at(3));
+}
+
+void TestAddrToolsLogic::senderUnderTheBooksColumns_data()
+{
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<QStringList>("expected"); // "heading=value" for each filled cell; empty: no e-mail column
+
+    QTest::newRow("Name,Email") << QByteArray("Name,Email\r\nZoe Ray,zoe@x.org\r\n")
+                                << QStringList{"Name=Ann Marie Smith", "Email=ann.smith@example.test"};
+    QTest::newRow("the program's own book")
+        << QByteArray("\"First Name\",\"Last Name\",\"Email\",\"\"\r\n")
+        << QStringList{"First Name=Ann", "Last Name=Smith", "Email=ann.smith@example.test"};
+    QTest::newRow("contacts export")
+        << fileBytes(QStringLiteral(QM_SOURCE_DIR "/tests/fixtures/addrbooks/google-export.csv"))
+        << QStringList{"Name=Ann Marie Smith", "Given Name=Ann", "Family Name=Smith",
+                       "E-mail 1 - Value=ann.smith@example.test"};
+    QTest::newRow("mail program export")
+        << QByteArray("\"First Name\",\"Middle Name\",\"Last Name\",\"Title\",\"E-mail Address\",\"E-mail Display Name\"\r\n"
+                      "\"Zoe\",\"\",\"Ray\",\"\",\"zoe@x.org\",\"Zoe Ray\"\r\n")
+        << QStringList{"First Name=Ann", "Last Name=Smith", "E-mail Address=ann.smith@example.test"};
+    QTest::newRow("e-mail column first")
+        << QByteArray("Email,Last,First,\r\nzoe@x.org,Ray,Zoe,\r\n")
+        << QStringList{"First=Ann", "Last=Smith", "Email=ann.smith@example.test"};
+    // No last-name column: the last name has nowhere to go.
+    QTest::newRow("First,Email") << QByteArray("First,Email\r\nZoe,zoe@x.org\r\n")
+                                 << QStringList{"First=Ann", "Email=ann.smith@example.test"};
+    QTest::newRow("Full Name, E-mail Address")
+        << QByteArray("Full Name;E-Mail-Adresse;Ort\r\nZoe Ray;zoe@x.org;Bonn\r\n")
+        << QStringList{"Full Name=Ann Marie Smith", "E-Mail-Adresse=ann.smith@example.test"};
+    // The addresses are past the named columns, in a column without a name.
+    QTest::newRow("addresses under no heading")
+        << QByteArray("First,Last\r\nZoe,Ray,zoe@x.org\r\n")
+        << QStringList{"First=Ann", "Last=Smith", "=ann.smith@example.test"};
+    QTest::newRow("no e-mail column") << QByteArray("Name,Phone\r\nZoe Ray,555\r\n") << QStringList{};
+    QTest::newRow("addresses under the only name column") << QByteArray("Name\r\nzoe@x.org\r\n") << QStringList{};
+}
+
+// The sender "Ann Marie Smith <ann.smith@example.test>" added to a book as
+// the open lined it up: each part under the book's column for it, nothing in
+// the spare column.
+void TestAddrToolsLogic::senderUnderTheBooksColumns()
+{
+    QFETCH(QByteArray, book);
+    QFETCH(QStringList, expected);
+    const AddressBookData data = parseAddressBook(fromUtf8OrAnsi(book), bookKind(QStringLiteral("b.csv"), fromUtf8OrAnsi(book)));
+    const QStringList &header = data.cells.first();
+    const EntryColumns at = entryColumns(data.cells, header, data.firstCol, data.lastCol, data.emailCol);
+    const std::optional<SenderEntry> e = SplitSenderLine(QStringLiteral("\"Ann Marie Smith\" <ann.smith@example.test>"));
+    QVERIFY(e);
+    if (expected.isEmpty()) {
+        QCOMPARE(at.email, -1);
+        return;
+    }
+    const QStringList row = entryRow(data.cols, at, e->first, e->last, e->name, e->address);
+    QCOMPARE(row.size(), data.cols);
+    QCOMPARE(row.last(), QString());
+    QStringList filled;
+    for (int c = 0; c < row.size(); ++c)
+        if (!row.at(c).isEmpty())
+            filled << header.at(c) + u'=' + row.at(c);
+    filled.sort();
+    expected.sort();
+    QCOMPARE(filled, expected);
 }
 
 QTEST_GUILESS_MAIN(TestAddrToolsLogic)

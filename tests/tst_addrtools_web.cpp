@@ -88,6 +88,7 @@ private slots:
     void senderFromPage_data();
     void senderFromPage();
     void senderRefreshesPalette();
+    void senderWithoutAnEmailColumn();
 
     void findTyped_data();
     void findTyped();
@@ -95,6 +96,8 @@ private slots:
 
     void importLinesUp_data();
     void importLinesUp();
+    void importAddressesUnderTheBooksEmailColumn_data();
+    void importAddressesUnderTheBooksEmailColumn();
     void importMoveColumn();
     void importCancelAndFailure();
     void importTwentyThousandRows();
@@ -288,6 +291,23 @@ void TestAddrToolsWeb::senderRefreshesPalette()
     QCOMPARE(FormEmail::instance()->Combo1->List(0), QStringLiteral("anna@example.de"));
 }
 
+// A book without a column for addresses takes no sender: its name column
+// never gets an address, and the user is told.
+void TestAddrToolsWeb::senderWithoutAnEmailColumn()
+{
+    openBook("Name,Phone\r\nZoe Ray,555 0101\r\n");
+    msgbox_seam::clear();
+    msgbox_seam::setAutoAnswer(MsgAnswer::OK);
+    QVERIFY(navigateAndWait(m->WebBrowser1, QStringLiteral("http://mail.yahoo.test/ym/sender/en")));
+    const QList<QStringList> before = g->cells();
+    m->AddSenderToAddressBook();
+    QCOMPARE(msgbox_seam::shownTexts(),
+             QStringList{QStringLiteral("The address book book%1.csv has no column for e-mail addresses. The sender was "
+                                        "not added.").arg(files)});
+    QCOMPARE(g->cells(), before);
+    QCOMPARE(m->panelText(2), QString());
+}
+
 // ---- finding ----
 
 void TestAddrToolsWeb::findTyped_data()
@@ -458,6 +478,42 @@ void TestAddrToolsWeb::importLinesUp()
         QCOMPARE(row(2 + i), appended.at(i));
 }
 
+void TestAddrToolsWeb::importAddressesUnderTheBooksEmailColumn_data()
+{
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("appended"); // the new entry, the book's columns with its spare one
+
+    QTest::newRow("Name,Email book")
+        << QByteArray("Name,Email\r\nZoe Ray,zoe@x.org\r\n") << QByteArray("E-mail,Name\r\nann@x.org,Ann Lee\r\n")
+        << QStringList{"Ann Lee", "ann@x.org", ""};
+    QTest::newRow("e-mail column first in the book")
+        << QByteArray("Email,Name,Phone\r\nzoe@x.org,Zoe Ray,555\r\n") << QByteArray("Name,Email\r\nAnn Lee,ann@x.org\r\n")
+        << QStringList{"ann@x.org", "Ann Lee", "", ""};
+    // The book's e-mail column is known by its addresses, not its name.
+    QTest::newRow("e-mail column found by its cells")
+        << QByteArray("Kontakt,Adresse\r\nZoe,zoe@x.org\r\n") << QByteArray("E-Mail;Kontakt\r\nann@x.org;Ann\r\n")
+        << QStringList{"Ann", "ann@x.org", ""};
+    QTest::newRow("the program's own book: as before")
+        << QByteArray("\"First Name\",\"Last Name\",\"Email\",\"\"\r\n\"Zoe\",\"Ray\",\"zoe@x.org\",\"\"\r\n")
+        << QByteArray("Email,First,Last\r\nann@x.org,Ann,Lee\r\n") << QStringList{"Ann", "Lee", "ann@x.org", ""};
+}
+
+// The import's own line-up puts the addresses under the book's e-mail
+// column, wherever the book has it.
+void TestAddrToolsWeb::importAddressesUnderTheBooksEmailColumn()
+{
+    QFETCH(QByteArray, book);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, appended);
+
+    openBook(book);
+    QVERIFY(runImport(writeImport(file), [&](DialogImport *d) { d->OKButton->click(); }));
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList{kAppended});
+    QCOMPARE(g->Rows(), 3);
+    QCOMPARE(row(2), appended);
+}
+
 void TestAddrToolsWeb::importMoveColumn()
 {
     openBook("First,Last,Email,Fourth,Fifth,\r\nZoe,Ray,zoe@x.org,,,\r\n");
@@ -489,8 +545,9 @@ void TestAddrToolsWeb::importMoveColumn()
     const int before = g->Rows();
     const QString wide = writeImport("Email,Phone,Fax,Web,\r\nann@x.org,1,2,w,\r\n");
     QVERIFY(runImport(wide, [&](DialogImport *d) {
-        QCOMPARE(d->MSFlexGrid1->TextMatrix(0, 0), QStringLiteral("Email"));
-        d->MSFlexGrid1->setCol(0);
+        // Lined up under the book's e-mail column first.
+        QCOMPARE(d->MSFlexGrid1->TextMatrix(0, 2), QStringLiteral("Email"));
+        d->MSFlexGrid1->setCol(2);
         d->Combo1->setListIndex(3);
         d->Command1->click();
         d->OKButton->click();
@@ -654,7 +711,8 @@ void TestAddrToolsWeb::narrowImportLinedUpByHand()
     if (!xAvailable())
         QSKIP("no Xvfb/openbox here");
     openBook("First,Last,Email,Phone,\r\nZoe,Ray,zoe@x.org,9,\r\n");
-    const QString path = writeImport("Email\r\nann@x.org\r\n");
+    // A column no name lines up: moved to the book's fourth column by hand.
+    const QString path = writeImport("Telefon\r\n0170 555\r\n");
     filedialog_seam::setNextFileName(path);
     WhenModal<DialogImport> driver([](DialogImport *d) {
         QVERIFY(xActivate(d));
@@ -665,17 +723,18 @@ void TestAddrToolsWeb::narrowImportLinedUpByHand()
         QVERIFY(xClick(d->Combo1));
         QVERIFY(xKey(Qt::Key_Down));
         QVERIFY(xKey(Qt::Key_Down));
+        QVERIFY(xKey(Qt::Key_Down));
         QVERIFY(xKey(Qt::Key_Return));
-        QTRY_COMPARE(d->Combo1->ListIndex(), 2);
+        QTRY_COMPARE(d->Combo1->ListIndex(), 3);
         QVERIFY(xClick(d->Command1));
-        QTRY_COMPARE(preview->TextMatrix(0, 2), QStringLiteral("Email"));
+        QTRY_COMPARE(preview->TextMatrix(0, 3), QStringLiteral("Telefon"));
         QVERIFY(xClick(d->OKButton));
     });
     QVERIFY(xActivate(m));
     QVERIFY(clickMenu(QStringLiteral("File"), QStringLiteral("Import")));
     QTRY_VERIFY(driver.ran());
     QTRY_COMPARE(g->Rows(), 3);
-    QCOMPARE(row(2), (QStringList{"", "", "ann@x.org", "", ""}));
+    QCOMPARE(row(2), (QStringList{"", "", "", "0170 555", ""}));
     QCOMPARE(msgbox_seam::shownTexts(), QStringList{kAppended});
 }
 

@@ -437,16 +437,19 @@ void TestLauncher::waitsForTheLock()
 void TestLauncher::startsMainProgram_data()
 {
     QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("mainDirFormat"); // %1: the folder, written in the code page
+    QTest::addColumn<QString>("mainDirFormat"); // %1: the folder
     QTest::addColumn<bool>("besideLauncher");
+    QTest::addColumn<bool>("utf8"); // the folder written in UTF-8, else in the code page
 
-    QTest::newRow("program folder") << "prog" << "main dir=%1/" << false;
-    QTest::newRow("blank in the folder name") << "prog dir" << "main dir=%1/" << false;
+    QTest::newRow("program folder") << "prog" << "main dir=%1/" << false << false;
+    QTest::newRow("blank in the folder name") << "prog dir" << "main dir=%1/" << false << false;
     QTest::newRow("code page letter in the folder name")
-        << QString::fromUtf8("Programmé") << "main dir=%1/" << false;
-    QTest::newRow("quoted value, key in other case") << "prog dir" << "MAIN DIR = \"%1/\"" << false;
+        << QString::fromUtf8("Programmé") << "main dir=%1/" << false << false;
+    // As an install in a home such as /home/łucja writes it.
+    QTest::newRow("UTF-8 folder name") << QString::fromUtf8("Łódź programy é") << "main dir=%1/" << false << true;
+    QTest::newRow("quoted value, key in other case") << "prog dir" << "MAIN DIR = \"%1/\"" << false << false;
     // Without the key: the folder the launcher itself is in, not the search path.
-    QTest::newRow("no main dir: the launcher's own folder") << "prog" << "" << true;
+    QTest::newRow("no main dir: the launcher's own folder") << "prog" << "" << true << false;
 }
 
 void TestLauncher::startsMainProgram()
@@ -454,12 +457,15 @@ void TestLauncher::startsMainProgram()
     QFETCH(QString, folder);
     QFETCH(QString, mainDirFormat);
     QFETCH(bool, besideLauncher);
+    QFETCH(bool, utf8);
 
     const QString program = makeFakeMainProgram(folder);
     QVERIFY(!program.isEmpty());
     QByteArray ini = "[Locations]\r\n";
-    if (!mainDirFormat.isEmpty())
-        ini += mainDirFormat.arg(m_dir->filePath(folder)).toLatin1() + "\r\n";
+    if (!mainDirFormat.isEmpty()) {
+        const QString line = mainDirFormat.arg(m_dir->filePath(folder));
+        ini += (utf8 ? line.toUtf8() : line.toLatin1()) + "\r\n";
+    }
     QVERIFY(writeFile(settingsPath(), ini));
     QProcessEnvironment env = launcherEnvironment();
     if (besideLauncher) {

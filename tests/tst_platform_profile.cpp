@@ -27,6 +27,8 @@ private slots:
     void readMissingFile();
     void write_data();
     void write();
+    void valueReadsBackAsWritten_data();
+    void valueReadsBackAsWritten();
     void writeCreatesFolder();
     void lineBreakCannotAddKey();
     void failedWriteKeepsFile();
@@ -76,6 +78,11 @@ void TestPlatformProfile::read_data()
     QTest::newRow("first key wins") << QByteArray("[S]\r\nk=1\r\nk=2\r\n") << "S" << "k" << "" << "1";
     QTest::newRow("code page") << QByteArray("[S]\r\nk=caf\xe9 \x80\r\n") << "S" << "k" << ""
                                << QString::fromUtf8("café €");
+    QTest::newRow("UTF-8") << QByteArray("[S]\r\nk=\xc5\x81\xc3\xb3""d\xc5\xba\r\n") << "S" << "k" << ""
+                           << QString::fromUtf8("Łódź");
+    // A file two tools wrote into: each UTF-8 letter as UTF-8, each other byte in the code page.
+    QTest::newRow("UTF-8 and code page") << QByteArray("[S]\r\nk=M\xfcller/\xc5\x81\xc3\xb3""d\xc5\xba\r\n") << "S"
+                                         << "k" << "" << QString::fromUtf8("Müller/Łódź");
     QTest::newRow("value ends at NUL") << QByteArray("[S]\r\nk=ab\0cd\r\n", 14) << "S" << "k" << "" << "ab";
 }
 
@@ -171,8 +178,11 @@ void TestPlatformProfile::write_data()
     QTest::newRow("value cut at lone LF") << QByteArray() << "S" << "k" << "a\nb" << QByteArray("[S]\r\nk=a\r\n");
     QTest::newRow("value cut at NUL") << QByteArray() << "S" << "k" << QString::fromLatin1("a\0b", 3)
                                       << QByteArray("[S]\r\nk=a\r\n");
-    QTest::newRow("code page") << QByteArray() << "S" << "k" << QString::fromUtf8("é€一")
-                               << QByteArray("[S]\r\nk=\xe9\x80?\r\n");
+    QTest::newRow("code page") << QByteArray() << "S" << "k" << QString::fromUtf8("café €")
+                               << QByteArray("[S]\r\nk=caf\xe9 \x80\r\n");
+    // What the code page cannot hold is written in UTF-8, the whole value.
+    QTest::newRow("letter outside the code page: UTF-8") << QByteArray() << "S" << "k" << QString::fromUtf8("é€一")
+                                                         << QByteArray("[S]\r\nk=\xc3\xa9\xe2\x82\xac\xe4\xb8\x80\r\n");
 }
 
 void TestPlatformProfile::write()
@@ -186,6 +196,44 @@ void TestPlatformProfile::write()
         writeFileOrFail(path_, before);
     QVERIFY(WritePrivateProfileString(sec, key, value, path_));
     QCOMPARE(readFile(path_, "<missing>"), after);
+}
+
+void TestPlatformProfile::valueReadsBackAsWritten_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("stored");
+
+    QTest::newRow("plain path") << "/home/ann/addrbooks/friends.csv"
+                                << QByteArray("/home/ann/addrbooks/friends.csv");
+    QTest::newRow("code page letters stay in the code page")
+        << QString::fromUtf8("/home/jürgen/addrbooks/Müller – Geschäft.csv")
+        << QByteArray("/home/j\xfcrgen/addrbooks/M\xfcller \x96 Gesch\xe4""ft.csv");
+    QTest::newRow("Polish book name in UTF-8")
+        << QString::fromUtf8("/home/ann/addrbooks/Łódź kontakty.csv")
+        << QByteArray("/home/ann/addrbooks/\xc5\x81\xc3\xb3""d\xc5\xba kontakty.csv");
+    QTest::newRow("Greek and a code page letter, all UTF-8")
+        << QString::fromUtf8("/home/ann/Ελένη/é.csv")
+        << QByteArray("/home/ann/\xce\x95\xce\xbb\xce\xad\xce\xbd\xce\xb7/\xc3\xa9.csv");
+    // In the code page these two letters would read back as one "é".
+    QTest::newRow("code page bytes that read as UTF-8: UTF-8")
+        << QString::fromUtf8("Ã©") << QByteArray("\xc3\x83\xc2\xa9");
+    QTest::newRow("letter beyond the basic plane") << QString::fromUtf8("a😀b")
+                                                   << QByteArray("a\xf0\x9f\x98\x80""b");
+}
+
+// Written, the file holds the value in the code page or in UTF-8; read back
+// (as a value and as a default), it is the value again.
+void TestPlatformProfile::valueReadsBackAsWritten()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, stored);
+    QVERIFY(WritePrivateProfileString("Settings", "lastaddressbk", value, path_));
+    QCOMPARE(readFile(path_), "[Settings]\r\nlastaddressbk=" + stored + "\r\n");
+    QCOMPARE(GetPrivateProfileString("Settings", "lastaddressbk", "", path_, kWholeProfileValue), value);
+    QCOMPARE(GetPrivateProfileString("Settings", "none", value, path_, kWholeProfileValue), value);
+    // Written again unchanged, the file stays as it is.
+    QVERIFY(WritePrivateProfileString("Settings", "lastaddressbk", value, path_));
+    QCOMPARE(readFile(path_), "[Settings]\r\nlastaddressbk=" + stored + "\r\n");
 }
 
 void TestPlatformProfile::writeCreatesFolder()

@@ -112,6 +112,14 @@ MainForm *MainFormFixture::start(const QStringList &commandLine)
     return m_form.get();
 }
 
+MainForm *MainFormFixture::startAgain(const QStringList &commandLine)
+{
+    close();
+    m_form = std::make_unique<MainForm>(commandLine);
+    m_form->Form_Load();
+    return m_form.get();
+}
+
 MainForm *MainFormFixture::startWithoutIni(const QStringList &commandLine)
 {
     QFile::remove(iniPath());

@@ -32,6 +32,8 @@ public:
     // Constructs the window and runs the start-up. The start pages default to
     // fixture addresses (never a real service) unless setSetting overrides them.
     MainForm *start(const QStringList &commandLine = {});
+    // Runs the start-up again on the settings file as the last run left it.
+    MainForm *startAgain(const QStringList &commandLine = {});
     // The same without writing any settings file (the very first run).
     MainForm *startWithoutIni(const QStringList &commandLine = {});
     MainForm *form() const { return m_form.get(); }
