@@ -8,14 +8,20 @@ qm_settings_file() {
   printf '%s\n' "${XDG_CONFIG_HOME:-$HOME/.config}/quillcfg.ini"
 }
 
-# The path in the code page, when it has every letter of it.
-qm_to_code_page() {
+# The text converted from one character set to another, or as it is when
+# the conversion fails.
+qm_iconv() {
   local out
-  if out=$(iconv -f UTF-8 -t WINDOWS-1252 <<< "$1" 2>/dev/null); then
+  if out=$(iconv -f "$1" -t "$2" <<< "$3" 2>/dev/null); then
     printf '%s\n' "$out"
   else
-    printf '%s\n' "$1"
+    printf '%s\n' "$3"
   fi
+}
+
+# The path in the code page, when it has every letter of it.
+qm_to_code_page() {
+  qm_iconv UTF-8 WINDOWS-1252 "$1"
 }
 
 # Runs the command with the lock the programs take around every change of
@@ -58,12 +64,7 @@ qm_main_dir() {
       print v; found = 1; exit
     }
     END { exit !found }' "$ini") || return 1
-  local out
-  if out=$(iconv -f WINDOWS-1252 -t UTF-8 <<< "$value" 2>/dev/null); then
-    printf '%s\n' "$out"
-  else
-    printf '%s\n' "$value"
-  fi
+  qm_iconv WINDOWS-1252 UTF-8 "$value"
 }
 
 qm_write_main_dir_unlocked() {
