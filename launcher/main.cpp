@@ -8,6 +8,7 @@
 #include "platform/inifile/instancelock.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace qm::launcher {
@@ -38,8 +39,13 @@ int FormCreate(const std::string &mailtoBuffer)
     }
     if (ShowMainWindowMaximized())
         return 0;
-    StartDetachedMaximized(MainProgramPath(ini), "mailto", running);
-    return 0;
+    // The link stays in the settings file for the program's next start.
+    const std::string program = MainProgramPath(ini);
+    int error = 0;
+    if (StartDetachedMaximized(program, "mailto", running, &error) > 0)
+        return 0;
+    std::fprintf(stderr, "Unable to start %s: %s\n", program.c_str(), std::strerror(error));
+    return 1;
 }
 
 } // namespace qm::launcher

@@ -18,7 +18,8 @@ bool HasName(const char *entry, const std::string &name)
 
 } // namespace
 
-long StartDetachedMaximized(const std::string &program, const std::string &arg, const std::string &extraEnv)
+long StartDetachedMaximized(const std::string &program, const std::string &arg, const std::string &extraEnv,
+                            int *error)
 {
     const std::string setting = std::string(kStartMaximizedVariable) + "=1";
     const std::string extraName = extraEnv.substr(0, extraEnv.find('='));
@@ -46,12 +47,15 @@ long StartDetachedMaximized(const std::string &program, const std::string &arg, 
     const int rc = posix_spawnp(&pid, program.c_str(), &files, &attr, argv, env.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&files);
+    if (error)
+        *error = rc;
     return rc == 0 ? long(pid) : 0;
 }
 
-long StartDetachedMaximized(const std::string &program, const std::string &arg, const inifile::InstanceLock &lock)
+long StartDetachedMaximized(const std::string &program, const std::string &arg, const inifile::InstanceLock &lock,
+                            int *error)
 {
-    const long pid = StartDetachedMaximized(program, arg, lock.passOnToChild());
+    const long pid = StartDetachedMaximized(program, arg, lock.passOnToChild(), error);
     if (pid > 0)
         lock.markRunning(pid);
     return pid;

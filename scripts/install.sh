@@ -31,7 +31,15 @@ apps="$prefix/share/applications"
 # What the install put down, so that an uninstall removes that only: the
 # files, the folders it made (ending in "/"), and the shipped files that are
 # the user's to edit, each with a tab and the SHA-256 of what was put down.
+# Each line is written before what it names is made, so that whatever the
+# install put down is in the record at any moment, even when it is killed.
 record="${progdir}installed-files.txt"
+# The record as it is rewritten without repeated lines, then moved over it.
+record_new="$record.new"
+# The user's mailto default that this install replaced: its line of
+# mimeapps.list, empty when there was none. The uninstall puts it back.
+mailto_before="${progdir}mailto-default-before.txt"
+mailto_key=x-scheme-handler/mailto
 entries=(quillmate.desktop quillstart.desktop)
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 data_dirs=${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
@@ -82,6 +90,63 @@ apps_looked_in() {
   return 1
 }
 
+# For tests: QM_INSTALL_STOP_AT=WHAT makes the install stop itself (SIGSTOP)
+# right after WHAT ("stage", "made PATH", "registered"), to be killed there.
+stop_point() {
+  if [ "${QM_INSTALL_STOP_AT:-}" = "$1" ]; then
+    kill -STOP $$
+  fi
+  return 0
+}
+
+# Staging folders are made in the program folder, or in the nearest folder
+# above it that exists; each names the program folder it installs and the
+# process of the install.
+stage_pattern='.quillmate-install.??????'
+stale_removed=0
+
+# Removes the staging folders of this program folder that an install killed
+# on the way left behind; one whose install still runs stays.
+remove_stale_stages() {
+  local d=${progdir%/} s pid
+  while :; do
+    for s in "$d"/$stage_pattern; do
+      if [ ! -d "$s" ] || [ -L "$s" ]; then continue; fi
+      if [ -f "$s/staging-of" ]; then
+        [ "$(sed -n 1p -- "$s/staging-of")" = "$progdir" ] || continue
+        pid=$(sed -n 2p -- "$s/staging-of")
+        if [ -n "$pid" ] && [ "$pid" != $$ ] && kill -0 "$pid" 2>/dev/null; then
+          continue
+        fi
+        rm -rf -- "$s"
+        stale_removed=1
+      elif rmdir -- "$s" 2>/dev/null; then
+        stale_removed=1
+      fi
+    done
+    if [ -z "$d" ]; then
+      break
+    fi
+    d=$(dirname -- "$d")
+    if [ "$d" = / ]; then
+      d=
+    fi
+  done
+}
+
+# The value of the mailto line of mimeapps.list's [Default Applications],
+# printed as the whole line; nothing when there is none.
+mailto_line() {
+  [ -f "$mimeapps" ] || return 0
+  LC_ALL=C awk -v key="$mailto_key=" '
+    /^\[/ { indef = ($0 ~ /^\[Default Applications\][[:space:]]*$/); next }
+    indef && index($0, key) == 1 { print; exit }' "$mimeapps"
+}
+
+is_our_mailto_line() {
+  [[ $1 =~ ^x-scheme-handler/mailto=quillstart\.desktop\;?[[:space:]]*$ ]]
+}
+
 refresh_desktop_database() {
   if command -v update-desktop-database >/dev/null 2>&1; then
     update-desktop-database "$apps" || true
@@ -89,9 +154,21 @@ refresh_desktop_database() {
 }
 
 if [ "$uninstall" -eq 1 ]; then
+  remove_stale_stages
   if [ ! -f "$record" ]; then
+    if [ "$stale_removed" -eq 1 ]; then
+      echo "Removed what a stopped install had staged for $progdir; nothing else was installed in $prefix."
+      exit 0
+    fi
     echo "install.sh: nothing installed in $prefix" >&2
     exit 1
+  fi
+  # Read before it goes with the other files the install put down.
+  had_mailto_before=0
+  previous_mailto=
+  if [ -f "$mailto_before" ]; then
+    had_mailto_before=1
+    previous_mailto=$(head -n 1 -- "$mailto_before")
   fi
   made=()
   while IFS= read -r f || [ -n "$f" ]; do
@@ -110,7 +187,7 @@ if [ "$uninstall" -eq 1 ]; then
     fi
     rm -f -- "$f"
   done < "$record"
-  rm -f -- "$record"
+  rm -f -- "$record" "$record_new"
   # The desktop database goes with the install that made it; one that other
   # entries use is brought up to date.
   if [ -d "$apps" ] && { [ -e "$apps/mimeinfo.cache" ] || compgen -G "$apps/*.desktop" >/dev/null; }; then
@@ -123,8 +200,17 @@ if [ "$uninstall" -eq 1 ]; then
     done < <(printf '%s\n' "${made[@]}" | LC_ALL=C sort -r)
   fi
   # Unless another install's handler is still there, mailto links go back to
-  # whatever the desktop picks without a default.
+  # the default the install replaced, or to whatever the desktop picks
+  # without one. A default the user has chosen since stays.
   if [ -z "$(found_entry quillstart.desktop)" ] && [ -f "$mimeapps" ]; then
+    if [ "$had_mailto_before" -eq 1 ] && [ -n "$previous_mailto" ] && is_our_mailto_line "$(mailto_line)"; then
+      PREVIOUS=$previous_mailto LC_ALL=C awk -v key="$mailto_key=" '
+        /^\[/ { indef = ($0 ~ /^\[Default Applications\][[:space:]]*$/) }
+        indef && !done && index($0, key) == 1 { print ENVIRON["PREVIOUS"]; done = 1; next }
+        { print }' "$mimeapps" > "$mimeapps.tmp"
+      cat -- "$mimeapps.tmp" > "$mimeapps"
+      rm -f -- "$mimeapps.tmp"
+    fi
     sed -i '/^x-scheme-handler\/mailto=quillstart\.desktop;\{0,1\}[[:space:]]*$/d' "$mimeapps"
   fi
   echo "Quillmate removed from $prefix."
@@ -144,33 +230,28 @@ fi
 build=$(cd "$build" && pwd)
 
 # The install steps run into a staging folder first; then its files are
-# copied into the prefix, each one recorded before it is copied, so that a
-# failed install leaves a record that --uninstall removes.
-stage=$(mktemp -d "${TMPDIR:-/tmp}/quillmate-install.XXXXXX")
-copying=0
+# copied into the prefix, each one recorded before it is made, so that an
+# install that stops at any point leaves a record that --uninstall removes.
+remove_stale_stages
 old_record=()
 if [ -f "$record" ]; then
   mapfile -t old_record < "$record"
 fi
-
-save_record() {
-  [ -s "$stage/record" ] || return 0
-  if [ -d "$progdir" ]; then
-    { if [ ${#old_record[@]} -gt 0 ]; then printf '%s\n' "${old_record[@]}"; fi; cat "$stage/record"; } |
-      grep -v '^$' | LC_ALL=C sort -u > "$record.tmp" && mv -- "$record.tmp" "$record" && return 0
-    echo "install.sh: could not write $record; what the install put down:" >&2
-    cat "$stage/record" >&2
-    return 1
-  fi
-  # The program folder could not be made: nothing was copied, and the
-  # folders made on the way there are empty.
-  LC_ALL=C sort -r "$stage/record" | while IFS= read -r d; do rmdir -- "$d" 2>/dev/null || true; done
-}
+# The nearest folder on the way to the program folder that exists.
+top=${progdir%/}
+while [ ! -e "$top" ] && [ ! -L "$top" ]; do
+  top=$(dirname -- "$top")
+done
+top=${top%/}
+if ! stage=$(mktemp -d "${top:-/}/${stage_pattern//\?/X}" 2>/dev/null); then
+  echo "install.sh: cannot make a folder in ${top:-/}; nothing was installed" >&2
+  exit 1
+fi
+copying=0
 
 on_exit() {
   local rc=$?
   trap - EXIT
-  save_record || rc=1
   rm -rf -- "$stage"
   if [ "$rc" -ne 0 ] && [ "$copying" -eq 1 ] && [ -f "$record" ]; then
     echo "install.sh: the install stopped; what it put down is recorded in $record," >&2
@@ -180,8 +261,15 @@ on_exit() {
 }
 trap on_exit EXIT
 trap 'exit 130' INT TERM HUP
+printf '%s\n%s\n' "$progdir" $$ > "$stage/staging-of"
+stop_point stage
 
-# Makes a folder and its missing parents, recording each one made.
+# Records a file or folder (ending in "/") that is about to be made.
+record_entry() {
+  printf '%s\n' "$1" >> "$record"
+}
+
+# Makes a folder and its missing parents, recording each one before it is made.
 make_dir() {
   local d=$1
   local -a missing=()
@@ -190,8 +278,9 @@ make_dir() {
     d=$(dirname -- "$d")
   done
   for d in "${missing[@]}"; do
-    printf '%s/\n' "$d" >> "$stage/record"
+    record_entry "$d/"
     mkdir -- "$d"
+    stop_point "made $d/"
   done
 }
 
@@ -211,7 +300,21 @@ if ! DESTDIR="$stage/root" cmake -DQM_BUILD_DIR="$build" -DCMAKE_INSTALL_PREFIX=
 fi
 
 copying=1
-make_dir "${progdir%/}"
+if [ ! -d "$progdir" ]; then
+  # The folders up to the program folder appear at once with the record that
+  # names them: made in the staging folder, then moved into place.
+  rest=${progdir#"$top"/}
+  first=${rest%%/*}
+  mkdir -p -- "$stage/chain/$rest"
+  d=$top
+  IFS=/ read -r -a parts <<< "${rest%/}"
+  for p in "${parts[@]}"; do
+    d="$d/$p"
+    printf '%s/\n' "$d"
+  done > "$stage/chain/${rest}installed-files.txt"
+  mv -T -- "$stage/chain/$first" "$top/$first"
+  stop_point "made $progdir"
+fi
 while IFS= read -r line; do
   kind=${line%% *}
   rel=${line#* }
@@ -233,18 +336,18 @@ while IFS= read -r line; do
     fi
     entry="$dest"$'\t'"$(sha256sum < "$src" | cut -d' ' -f1)"
   fi
-  printf '%s\n' "$entry" >> "$stage/record"
+  record_entry "$entry"
   echo "Installing: $dest"
   cp -P --preserve=mode,timestamps --remove-destination -- "$src" "$dest"
+  stop_point "made $dest"
 done < <(cd "$stage/root$prefix" && find . -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort -k2)
 
 # The desktop database of the applications folder, when the install makes it.
 if [ ! -e "$apps/mimeinfo.cache" ] && command -v update-desktop-database >/dev/null 2>&1; then
-  printf '%s\n' "$apps/mimeinfo.cache" >> "$stage/record"
+  record_entry "$apps/mimeinfo.cache"
 fi
 refresh_desktop_database
-save_record
-: > "$stage/record"
+stop_point "made $apps/mimeinfo.cache"
 
 # The mailto handler is registered only where desktops find its entry.
 found=1
@@ -272,7 +375,28 @@ else
 fi
 if [ "$found" -eq 1 ]; then
   if command -v xdg-mime >/dev/null 2>&1; then
-    xdg-mime default quillstart.desktop x-scheme-handler/mailto
+    # The user's own default is kept for the uninstall; an install over an
+    # earlier one keeps what that one kept.
+    current_mailto=$(mailto_line)
+    if ! is_our_mailto_line "$current_mailto" || [ ! -f "$mailto_before" ]; then
+      record_entry "$mailto_before"
+      if [ -n "$current_mailto" ] && ! is_our_mailto_line "$current_mailto"; then
+        printf '%s\n' "$current_mailto" > "$mailto_before"
+      else
+        : > "$mailto_before"
+      fi
+    fi
+    xdg-mime default quillstart.desktop "$mailto_key"
+    stop_point registered
+    # xdg-utils without a desktop environment take an Exec line's quotes as
+    # part of the program's name.
+    if grep -q '^Exec="' "$apps/quillstart.desktop"; then
+      {
+        echo "install.sh: note: the path $progdir needs quotes in the desktop entries' Exec lines."
+        echo "  Without a desktop environment, xdg-open and xdg-email cannot start it;"
+        echo "  gio open and the desktop's menu can."
+      } >&2
+    fi
   else
     echo "install.sh: xdg-mime is missing; mailto links are not handed to Quillmate" >&2
   fi
@@ -281,9 +405,21 @@ fi
 . "$here/scripts/maindir.sh"
 qm_write_main_dir "$progdir"
 ini="${XDG_CONFIG_HOME:-$HOME/.config}/quillcfg.ini"
-current=$(grep -i -m1 '^[[:space:]]*main dir[[:space:]]*=' "$ini" | sed 's/^[^=]*=[[:space:]]*//; s/\r$//')
+current=$(qm_main_dir "$ini" || true)
 if [ "$current" != "$progdir" ]; then
-  echo "install.sh: note: main dir in $ini stays $current (the launcher starts the main program there)" >&2
+  if [ -e "${current}quillmain" ]; then
+    echo "install.sh: note: main dir in $ini stays $current (the launcher starts the main program there)" >&2
+  else
+    # A folder an earlier install left, without its program.
+    qm_set_main_dir "$progdir"
+    echo "install.sh: note: main dir in $ini named $current, which holds no quillmain; it now names $progdir" >&2
+  fi
+fi
+
+# The record without repeated lines, for the next install.
+if [ -f "$record" ]; then
+  LC_ALL=C sort -u -- "$record" | grep -v '^$' > "$record_new" || true
+  mv -- "$record_new" "$record"
 fi
 if [ "$found" -eq 1 ]; then
   echo "Quillmate installed in $progdir; start it from the desktop's menu or with $prefix/bin/quillmate"

@@ -16,10 +16,12 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <unistd.h>
 
 using qm::test::FixtureResponse;
@@ -96,7 +98,13 @@ private slots:
     void entryFoundElsewhereFirstRegistersNothing();
     void readOnlyBuildInstallsAndUninstallsClean();
     void stoppedInstallIsRecordedForUninstall();
+    void killedInstallIsRemovedByUninstall_data();
+    void killedInstallIsRemovedByUninstall();
+    void mailtoDefaultGivenBack_data();
+    void mailtoDefaultGivenBack();
+    void homeThatNeedsQuotesIsSaid();
     void uninstallKeepsTheUsersFiles();
+    void movedPrefixLinkReachesTheNewProgram();
 
 private:
     int run(const QString &program, const QStringList &args, QString *output = nullptr)
@@ -122,6 +130,16 @@ private:
         return {prefix() + QStringLiteral("/bin"), dataHome() + QStringLiteral("/icons/hicolor/48x48")};
     }
     QString mailtoDefault();
+    // The environment of a home of its own below the test's folder.
+    QProcessEnvironment homeEnvironment(const QString &home) const;
+    int installScript(const QProcessEnvironment &env, const QStringList &args, QString *output = nullptr)
+    {
+        return run(env, QStringLiteral("bash"),
+                   QStringList{QStringLiteral(QM_SOURCE_DIR) + QStringLiteral("/scripts/install.sh")} + args, output);
+    }
+    // The installed launcher hands a link to the main program it starts from
+    // the folder that main dir names.
+    void launcherStartsInstalledMainProgram(const QString &address, const QString &subject);
     // The process the lock file beside the settings file names, 0 when none.
     qint64 lockHolder() const
     {
@@ -221,6 +239,16 @@ QString TestInstall::mailtoDefault()
                                     QStringLiteral("x-scheme-handler/mailto")},
         &out);
     return out.trimmed();
+}
+
+QProcessEnvironment TestInstall::homeEnvironment(const QString &home) const
+{
+    QProcessEnvironment env = m_env;
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    return env;
 }
 
 void TestInstall::installsForTheUser()
@@ -379,18 +407,22 @@ void TestInstall::installedLauncherStartsInstalledMainProgram()
     FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
                                     FixtureResponse::html(kReportingCompose));
     FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
-    QVERIFY(mainProgramsIn(progDir()).isEmpty());
     QFile ini(iniPath());
     QVERIFY(ini.open(QIODevice::Append));
     ini.write("[Settings]\r\nwelcome=1\r\nsetmax=0\r\nystart=http://mail.yahoo.test/ym/login\r\n");
     ini.close();
+    launcherStartsInstalledMainProgram(QStringLiteral("eve@example.test"), QStringLiteral("Hello"));
+}
 
+void TestInstall::launcherStartsInstalledMainProgram(const QString &address, const QString &subject)
+{
+    QVERIFY(mainProgramsIn(progDir()).isEmpty());
     QProcessEnvironment env = m_env;
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     addMainProgramEnvironment(env);
     QProcess launcher;
     launcher.setProcessEnvironment(env);
-    launcher.start(progDir() + QStringLiteral("quillstart"), {QStringLiteral("mailto:eve@example.test?subject=Hello")});
+    launcher.start(progDir() + QStringLiteral("quillstart"), {QStringLiteral("mailto:%1?subject=%2").arg(address, subject)});
     // A program left by a failed check would hold the lock for the next cases.
     const auto stop = qScopeGuard([this] { stopMainPrograms(progDir()); });
     QVERIFY(launcher.waitForFinished(10000));
@@ -403,7 +435,7 @@ void TestInstall::installedLauncherStartsInstalledMainProgram()
     QVERIFY2(started > 0, qPrintable(processesReport()));
     QTRY_VERIFY2_WITH_TIMEOUT(mainProgramsIn(progDir()).contains(started), qPrintable(processesReport()), 5000);
     QCOMPARE(argumentsOf(started).mid(1), QStringList{QStringLiteral("mailto")});
-    QTRY_VERIFY2_WITH_TIMEOUT(lastReportIs(QStringLiteral("eve@example.test"), QStringLiteral("Hello")),
+    QTRY_VERIFY2_WITH_TIMEOUT(lastReportIs(address, subject),
                               qPrintable(processesReport()), 30000);
     QCOMPARE(mainProgramsIn(progDir()), QList<qint64>{started});
     stopMainPrograms(progDir());
@@ -608,6 +640,174 @@ void TestInstall::stoppedInstallIsRecordedForUninstall()
     QCOMPARE(readFile(other + QStringLiteral("/share/icons")), QByteArray("in the way\n"));
 }
 
+namespace {
+
+// The state letter of a process ('T' when stopped), 0 when it is gone.
+char processState(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(") ");
+    return close < 0 || close + 2 >= stat.size() ? 0 : stat.at(close + 2);
+}
+
+// The user's files of a home: settings the install writes (and keeps) aside.
+QStringList usersTreeOf(const QString &home)
+{
+    QStringList tree = treeOf(home);
+    tree.removeAll(QStringLiteral(".config/quillcfg.ini"));
+    tree.removeAll(QStringLiteral(".config/quillcfg.ini.lock"));
+    return tree;
+}
+
+const QByteArray kOtherMailto = "[Default Applications]\ntext/html=browser.desktop\n"
+                                "x-scheme-handler/mailto=other.desktop;\n\n"
+                                "[Added Associations]\nx-scheme-handler/mailto=other.desktop;\n";
+
+} // namespace
+
+// An install killed (SIGKILL) at a moment it stops at for the test: what it
+// has put down is in the record at that moment, and the uninstall, or the
+// next install and its uninstall, leave the user's home as it was.
+void TestInstall::killedInstallIsRemovedByUninstall_data()
+{
+    QTest::addColumn<QString>("moment"); // %1: the home's prefix
+    QTest::addColumn<bool>("installAgain");
+    QTest::newRow("staging folder made") << "stage" << false;
+    // The next install removes the staging folder, now outside the program folder.
+    QTest::newRow("first folder (the program folder), then an install") << "made %1/share/quillmate/" << true;
+    QTest::newRow("after the desktop entries") << "made %1/share/applications/quillstart.desktop" << false;
+    QTest::newRow("during the copy") << "made %1/share/icons/hicolor/48x48/apps/quillmate.png" << false;
+    QTest::newRow("after the mailto registration") << "registered" << false;
+}
+
+void TestInstall::killedInstallIsRemovedByUninstall()
+{
+    QFETCH(QString, moment);
+    QFETCH(bool, installAgain);
+    QTemporaryDir dir(m_dir.filePath(QStringLiteral("killed-XXXXXX")));
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString prefix = home + QStringLiteral("/.local");
+    const QString record = prefix + QStringLiteral("/share/quillmate/installed-files.txt");
+    // The user's own: a folder of programs, another mailto handler.
+    QVERIFY(QDir().mkpath(prefix + QStringLiteral("/bin")));
+    QVERIFY(writeFile(prefix + QStringLiteral("/bin/tool"), "#!/bin/sh\n"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
+    QVERIFY(writeFile(home + QStringLiteral("/.config/mimeapps.list"), kOtherMailto));
+    const QStringList before = usersTreeOf(home);
+
+    const QProcessEnvironment env = homeEnvironment(home);
+    QProcessEnvironment stopping = env;
+    stopping.insert(QStringLiteral("QM_INSTALL_STOP_AT"), QString(moment).replace(QLatin1String("%1"), prefix));
+    QProcess install;
+    install.setProcessEnvironment(stopping);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral("bash"), {QStringLiteral(QM_SOURCE_DIR "/scripts/install.sh"),
+                                           QStringLiteral("--build-dir"), buildDir()});
+    QVERIFY(install.waitForStarted(10000));
+    const qint64 pid = install.processId();
+    QTRY_VERIFY_WITH_TIMEOUT(processState(pid) == 'T' || install.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(install.state() == QProcess::Running, install.readAll().constData());
+
+    // Everything new in the home is in the record, but for the staging folder.
+    QSet<QString> recorded;
+    for (const QString &line : QString::fromLocal8Bit(readFile(record)).split(u'\n', Qt::SkipEmptyParts))
+        recorded.insert(line.section(u'\t', 0, 0));
+    bool staged = false;
+    for (const QString &f : usersTreeOf(home)) {
+        if (before.contains(f) || f == QDir(home).relativeFilePath(record))
+            continue;
+        if (f.contains(QLatin1String(".quillmate-install."))) {
+            staged = true;
+            continue;
+        }
+        const QString path = home + u'/' + f;
+        const QString entry = QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? path + u'/' : path;
+        QVERIFY2(recorded.contains(entry), qPrintable(entry));
+    }
+    QVERIFY(staged);
+
+    QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+    QVERIFY(install.waitForFinished(10000));
+    QCOMPARE(install.exitStatus(), QProcess::CrashExit);
+
+    QString out;
+    if (installAgain) {
+        QCOMPARE(installScript(env, {QStringLiteral("--build-dir"), buildDir()}, &out), 0);
+        QVERIFY2(!usersTreeOf(home).join(u' ').contains(QLatin1String(".quillmate-install.")), qPrintable(out));
+        QVERIFY(QFileInfo(prefix + QStringLiteral("/share/quillmate/quillmain")).isExecutable());
+    }
+    QCOMPARE(installScript(env, {QStringLiteral("--uninstall")}, &out), 0);
+    QCOMPARE(usersTreeOf(home), before);
+    QCOMPARE(readFile(prefix + QStringLiteral("/bin/tool")), QByteArray("#!/bin/sh\n"));
+    QCOMPARE(readFile(home + QStringLiteral("/.config/mimeapps.list")), kOtherMailto);
+}
+
+// The mailto default the user had before the install is theirs again after
+// the uninstall, or none when there was none; the other lines stay as they are.
+void TestInstall::mailtoDefaultGivenBack_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("installs");
+    QTest::addColumn<QByteArray>("chosenSince"); // the user's default after the install
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray none = "[Default Applications]\ntext/html=browser.desktop\n\n"
+                            "[Added Associations]\nx-scheme-handler/mailto=other.desktop;\n";
+    QTest::newRow("another handler") << kOtherMailto << 1 << QByteArray() << kOtherMailto;
+    QTest::newRow("another handler, installed twice") << kOtherMailto << 2 << QByteArray() << kOtherMailto;
+    QTest::newRow("none") << none << 1 << QByteArray() << none;
+    QTest::newRow("one chosen since the install stays")
+        << kOtherMailto << 1 << QByteArray("mail.desktop")
+        << QByteArray(kOtherMailto).replace("mailto=other.desktop;\n\n", "mailto=mail.desktop\n\n");
+}
+
+void TestInstall::mailtoDefaultGivenBack()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, installs);
+    QFETCH(QByteArray, chosenSince);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir(m_dir.filePath(QStringLiteral("mailto-XXXXXX")));
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString mimeapps = home + QStringLiteral("/.config/mimeapps.list");
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
+    QVERIFY(writeFile(mimeapps, before));
+    const QProcessEnvironment env = homeEnvironment(home);
+    for (int i = 0; i < installs; ++i)
+        QCOMPARE(installScript(env, {QStringLiteral("--build-dir"), buildDir()}), 0);
+    QVERIFY2(readFile(mimeapps).contains("\nx-scheme-handler/mailto=quillstart.desktop\n"), readFile(mimeapps).constData());
+    if (!chosenSince.isEmpty()) {
+        QString out;
+        QCOMPARE(run(env, QStringLiteral("xdg-mime"), {QStringLiteral("default"), QString::fromLatin1(chosenSince),
+                                                        QStringLiteral("x-scheme-handler/mailto")}, &out), 0);
+    }
+    QCOMPARE(installScript(env, {QStringLiteral("--uninstall")}), 0);
+    QCOMPARE(readFile(mimeapps), after);
+}
+
+// A home whose path needs quotes in the entries' Exec lines: the install
+// says which openers cannot start the handler and which can.
+void TestInstall::homeThatNeedsQuotesIsSaid()
+{
+    const QString note = QStringLiteral("xdg-open and xdg-email cannot start it");
+    QVERIFY2(!m_installOutput.contains(note), qPrintable(m_installOutput));
+    QTemporaryDir dir(m_dir.filePath(QStringLiteral("quoted-XXXXXX")));
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("ann lee"));
+    QVERIFY(QDir().mkpath(home));
+    const QProcessEnvironment env = homeEnvironment(home);
+    QString out;
+    QCOMPARE(installScript(env, {QStringLiteral("--build-dir"), buildDir()}, &out), 0);
+    const QString progdir = home + QStringLiteral("/.local/share/quillmate/");
+    QCOMPARE(entryValue(home + QStringLiteral("/.local/share/applications/quillstart.desktop"), QStringLiteral("Exec")),
+             QStringLiteral("\"%1quillstart\" %u").arg(progdir));
+    for (const QString &named : {QStringLiteral("the path %1 needs quotes").arg(progdir), note,
+                                 QStringLiteral("gio open and the desktop's menu can")})
+        QVERIFY2(out.contains(named), qPrintable(named + QStringLiteral("\n") + out));
+    QCOMPARE(installScript(env, {QStringLiteral("--uninstall")}), 0);
+}
+
 void TestInstall::uninstallKeepsTheUsersFiles()
 {
     const QByteArray iniBefore = readFile(iniPath());
@@ -646,6 +846,39 @@ void TestInstall::uninstallKeepsTheUsersFiles()
 
     // mailto links are no longer sent to the removed handler.
     QVERIFY2(!mailtoDefault().contains(QLatin1String("quillstart")), qPrintable(mailtoDefault()));
+}
+
+// Moved to another prefix and back: each install finds main dir naming the
+// folder the uninstall left without its program and names its own instead,
+// so the link from the new install reaches the new program; a main dir whose
+// folder holds a program stays.
+void TestInstall::movedPrefixLinkReachesTheNewProgram()
+{
+    const QString moved = m_dir.filePath(QStringLiteral("moved"));
+    const QString movedProg = moved + QStringLiteral("/share/quillmate/");
+    QVERIFY(!QFileInfo::exists(progDir() + QStringLiteral("quillmain")));
+    QString out;
+    QCOMPARE(installScript({QStringLiteral("--build-dir"), buildDir(), QStringLiteral("--prefix"), moved}, &out), 0);
+    const QString renamed = QStringLiteral("main dir in %1 named %2, which holds no quillmain; it now names %3");
+    QVERIFY2(out.contains(renamed.arg(iniPath(), progDir(), movedProg)), qPrintable(out));
+    QVERIFY(readFile(iniPath()).contains("\r\nmain dir=" + QFile::encodeName(movedProg) + "\r\n"));
+    // The program kept messages there.
+    QVERIFY(QDir().mkpath(movedProg + QStringLiteral("savedmgs/Sent")));
+    QCOMPARE(installScript({QStringLiteral("--uninstall"), QStringLiteral("--prefix"), moved}), 0);
+    QVERIFY(QFileInfo(movedProg + QStringLiteral("savedmgs/Sent")).isDir());
+
+    QCOMPARE(installScript({QStringLiteral("--build-dir"), buildDir()}, &out), 0);
+    QVERIFY2(out.contains(renamed.arg(iniPath(), movedProg, progDir())), qPrintable(out));
+    QVERIFY(readFile(iniPath()).startsWith("[Locations]\r\nmain dir=" + QFile::encodeName(progDir()) + "\r\n[Settings]\r\n"));
+    launcherStartsInstalledMainProgram(QStringLiteral("max@example.test"), QStringLiteral("Moved"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // A main dir whose folder holds a quillmain stays, and the install says so.
+    QCOMPARE(installScript({QStringLiteral("--build-dir"), buildDir(), QStringLiteral("--prefix"), moved}, &out), 0);
+    QVERIFY2(out.contains(QStringLiteral("main dir in %1 stays %2").arg(iniPath(), progDir())), qPrintable(out));
+    QCOMPARE(installScript({QStringLiteral("--uninstall"), QStringLiteral("--prefix"), moved}), 0);
+    QCOMPARE(installScript({QStringLiteral("--uninstall")}), 0);
 }
 
 QM_WEB_TEST_MAIN(TestInstall)

@@ -198,11 +198,13 @@ private slots:
     void startedProgramHoldsTheLock();
     void handOverThatCannotBeWritten_data();
     void handOverThatCannotBeWritten();
+    void mainProgramThatCannotStart_data();
+    void mainProgramThatCannotStart();
     void lockWhereTheSettingsFolderCannotHoldIt();
 
 private:
     QProcessEnvironment launcherEnvironment() const;
-    int runLauncher(const QStringList &args, const QProcessEnvironment &env);
+    int runLauncher(const QStringList &args, const QProcessEnvironment &env, QByteArray *errors = nullptr);
     QString settingsPath() const { return m_config + QStringLiteral("/quillcfg.ini"); }
     QString makeFakeMainProgram(const QString &folderName, const char *script = kFakeMainProgram);
     // A copy of the launcher in the folder, beside what may be a fake main program.
@@ -249,13 +251,15 @@ QString TestLauncher::copyLauncherTo(const QString &folderName)
     return copy;
 }
 
-int TestLauncher::runLauncher(const QStringList &args, const QProcessEnvironment &env)
+int TestLauncher::runLauncher(const QStringList &args, const QProcessEnvironment &env, QByteArray *errors)
 {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(env.value(QStringLiteral("QM_TEST_LAUNCHER"), m_launcher), args);
     if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit)
         return -1;
+    if (errors)
+        *errors = p.readAllStandardError();
     return p.exitCode();
 }
 
@@ -339,14 +343,17 @@ void TestLauncher::tooLongLinkIsRefused()
     QVERIFY2(!QFile::exists(m_fakeOut), "a main program was started");
 }
 
-// No main window and no main program to start: the hand-over is written all the same.
+// No main window and no main program to start: the hand-over is written all
+// the same, and the launcher says that it could not start the program.
 void TestLauncher::handover()
 {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, stored);
 
-    QCOMPARE(runLauncher(args, launcherEnvironment()), 0);
+    QByteArray errors;
+    QCOMPARE(runLauncher(args, launcherEnvironment(), &errors), 1);
     QCOMPARE(readFile(settingsPath()), settingsWith(stored));
+    QVERIFY2(errors.startsWith("Unable to start "), errors.constData());
 }
 
 void TestLauncher::existingFile_data()
@@ -386,7 +393,8 @@ void TestLauncher::existingFile()
     const QFile::Permissions notUser(0x7077);
     QVERIFY(writeFile(settingsPath(), before));
     QVERIFY(QFile::setPermissions(settingsPath(), mode));
-    QCOMPARE(runLauncher({"mailto:ann"}, launcherEnvironment()), 0);
+    // main dir names no program: the link is stored, the start fails.
+    QCOMPARE(runLauncher({"mailto:ann"}, launcherEnvironment()), 1);
     QCOMPARE(readFile(settingsPath()), after);
     QCOMPARE(QFile::permissions(settingsPath()) & notUser, mode);
     // No temporary file is left; the lock file stays for the next writer.
@@ -625,6 +633,43 @@ void TestLauncher::handOverThatCannotBeWritten()
              QStringLiteral("Unable to hand the link over: %1 cannot be written.\n").arg(ini));
     QTest::qWait(300);
     QVERIFY(!QFile::exists(m_fakeOut));
+}
+
+void TestLauncher::mainProgramThatCannotStart_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    // The folder an earlier install left: the user's saved messages only.
+    QTest::newRow("main dir without quillmain") << "missing" << "No such file or directory";
+    QTest::newRow("quillmain not executable") << "not executable" << "Permission denied";
+    QTest::newRow("quillmain a folder") << "folder" << "Permission denied";
+}
+
+// No main program to start in main dir: the launcher says so on standard
+// error, ends with 1, and the link waits in the settings file for the next start.
+void TestLauncher::mainProgramThatCannotStart()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    const QString folder = m_dir->filePath(QStringLiteral("old prog"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/savedmgs/Sent")));
+    const QString program = folder + QStringLiteral("/quillmain");
+    if (what == u"not executable") {
+        QVERIFY(writeFile(program, kFakeMainProgram));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    } else if (what == u"folder") {
+        QVERIFY(QDir().mkpath(program));
+    }
+    const QByteArray ini = "[Locations]\r\nmain dir=" + QFile::encodeName(folder) + "/\r\n";
+    QVERIFY(writeFile(settingsPath(), ini));
+
+    QByteArray errors;
+    QCOMPARE(runLauncher({"mailto:ann?subject=Hi"}, launcherEnvironment(), &errors), 1);
+    QCOMPARE(QString::fromLocal8Bit(errors), QStringLiteral("Unable to start %1: %2\n").arg(program, reason));
+    QCOMPARE(readFile(settingsPath()), ini + "[Settings]\r\nmailto=ann?subject=Hi\r\n");
+    QVERIFY(!QFile::exists(m_fakeOut));
+    // The lock it took for the start is free again for the next launcher.
+    QVERIFY(!qm::inifile::InstanceLock::tryTake(settingsFile()).heldElsewhere());
 }
 
 // A settings folder that cannot hold the lock file: the lock lives in the
