@@ -167,14 +167,23 @@ qsizetype lineEndFrom(QStringView text, qsizetype from)
     return end;
 }
 
-// Records looked at to tell the separator.
+// Records looked at to tell the separator, and the text they are taken from
+// at most: whole lines of about that many characters. A quote read with
+// another separator than the file's may open a cell that runs to the end of
+// what is read.
 constexpr qsizetype kSniffedRecords = 20;
+constexpr qsizetype kSniffedChars = 64 * 1024;
 
 // The number of fields each of the first records of text has when split at
 // sep, empty lines left aside; 0 when they differ.
 qsizetype steadyFieldCount(QStringView text, QChar sep)
 {
-    const QList<QStringList> records = SeparatedReader(text, sep).records(kSniffedRecords);
+    const bool cut = text.size() > kSniffedChars;
+    if (cut)
+        text = text.first(lineEndFrom(text, kSniffedChars));
+    QList<QStringList> records = SeparatedReader(text, sep).records(kSniffedRecords);
+    if (cut && records.size() < kSniffedRecords && records.size() > 1)
+        records.removeLast(); // may end where the text was cut
     qsizetype fields = 0;
     for (const QStringList &record : records) {
         if (record.size() == 1 && record.first().isEmpty())
