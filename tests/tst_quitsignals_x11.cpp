@@ -270,6 +270,20 @@ private:
     const QDateTime m_old = QDateTime::currentDateTime().addDays(-2);
 };
 
+// Starts the program on the test's display; true once its window is up and
+// its start page has been asked for.
+bool startOnTestDisplay(ProgramRun &run, XWindowSeen *area)
+{
+    FixtureServer::instance().clearRequests();
+    if (!run.start(qm::test::xDisplay())
+        || !qm::test::waitUntil([area] { return (*area = findMainWindow()).viewable; }, 30000)
+        || !qm::test::waitUntil(
+            [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000))
+        return false;
+    qm::test::xSettle(500);
+    return true;
+}
+
 } // namespace
 
 class TestQuitSignalsX11 : public QObject
@@ -456,13 +470,8 @@ void TestQuitSignalsX11::signalAsksNothing()
     QFETCH(QString, situation);
     ProgramRun run;
     QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=1\r\n")));
-    FixtureServer::instance().clearRequests();
-    QVERIFY(run.start(qm::test::xDisplay()));
     XWindowSeen area;
-    QVERIFY(qm::test::waitUntil([&area] { return (area = findMainWindow()).viewable; }, 30000));
-    QVERIFY(qm::test::waitUntil(
-        [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000));
-    qm::test::xSettle(500);
+    QVERIFY(startOnTestDisplay(run, &area));
 
     qm::test::XInputToOtherProgram elsewhere;
     // A window of the program that comes up has seen every key sent before.
@@ -549,13 +558,8 @@ void TestQuitSignalsX11::signalKeepsEditBesideChangedBook()
     ProgramRun run;
     QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=1\r\n")));
     const QByteArray ours = qm::test::readFile(run.book());
-    FixtureServer::instance().clearRequests();
-    QVERIFY(run.start(qm::test::xDisplay()));
     XWindowSeen area;
-    QVERIFY(qm::test::waitUntil([&area] { return (area = findMainWindow()).viewable; }, 30000));
-    QVERIFY(qm::test::waitUntil(
-        [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000));
-    qm::test::xSettle(500);
+    QVERIFY(startOnTestDisplay(run, &area));
 
     qm::test::XInputToOtherProgram elsewhere;
     QVERIFY(qm::test::xClickAt(area.origin + m_layout.cell));
