@@ -90,7 +90,7 @@ struct AddressBookData
     int emailCol = -1;       // always a column; 0 when nothing looked like an address
     bool emailFound = false; // false: warn that the book holds no addresses
     QList<int> widths;       // per column, twips or kWidthUnset
-    int fileLines = 0;       // records of the file (a quoted line break joins two lines), the header included
+    int fileLines = 0;       // records from the heading on (a quoted line break joins two lines)
     BookEncoding encoding = BookEncoding::Cp1252;
     BookKind kind = BookKind::Comma;
     QString hint;            // a "sep=X" first line, written back before the heading
