@@ -359,7 +359,8 @@ AddressBookData parseAddressBook(const QString &text, BookKind kind, LineUp how)
     const BookStart start = bookStart(text);
     book.hint = start.hint;
     book.kind = start.hintedKind.value_or(kind);
-    QList<QStringList> records = SeparatedReader(QStringView(text).sliced(start.heading), separatorOf(book.kind)).records();
+    const QStringView body = QStringView(text).sliced(start.heading);
+    QList<QStringList> records = SeparatedReader(body, separatorOf(book.kind)).records();
     if (records.isEmpty())
         return book;
     book.fileLines = int(records.size());
@@ -626,7 +627,8 @@ QString unsavedBookPath(const QString &path, const QDateTime &when)
     const qsizetype slash = path.lastIndexOf(u'/');
     const qsizetype dot = path.lastIndexOf(u'.');
     const qsizetype cut = dot > slash + 1 ? dot : path.size();
-    const QString stem = path.left(cut) + QStringLiteral(" (unsaved ") + when.toString(QStringLiteral("yyyy-MM-dd HHmm"));
+    const QString stem =
+        path.left(cut) + QStringLiteral(" (unsaved ") + when.toString(QStringLiteral("yyyy-MM-dd HHmm"));
     const QString extension = path.mid(cut);
     QString candidate = stem + u')' + extension;
     for (int n = 2; QFileInfo::exists(candidate); ++n)
