@@ -359,10 +359,11 @@ public:
     // The empty entry row given to a book without entries, while nobody typed
     // into it (-1: none); a save point leaves it out of the file.
     int blank_entry_row = -1;
-    // The open book as it was read or last written: its separator, its rows
-    // (what a save point compares the grid with) and the file's stamp (what
-    // tells that another program wrote the file since).
+    // The open book as it was read or last written: its separator and
+    // "sep=X" line, its rows (what a save point compares the grid with) and
+    // the file's stamp (what tells that another program wrote the file since).
     BookKind open_book_kind = BookKind::Comma;
+    QString open_book_hint;
     QList<QStringList> open_book_rows;
     BookStamp open_book_stamp;
     // ---- end area: addrbook ----

@@ -163,6 +163,7 @@ void MainForm::Open_CSV()
     }
     open_book_encoding = book.encoding;
     open_book_kind = book.kind;
+    open_book_hint = book.hint;
     open_book_stamp = book.stamp;
     open_book_rows = book.cells;
 
@@ -190,14 +191,10 @@ void MainForm::Open_CSV()
 
 void MainForm::SaveAddressList()
 {
+    // Only a book that was read to its end is written: a grid without a book
+    // takes no typing.
     if (open_address_book.isEmpty() || !book_read_complete)
         return;
-    try {
-        if (MSFlexGrid1->TextMatrix(0, 0).isEmpty())
-            return;
-    } catch (const GridError &) {
-        return;
-    }
     const QList<QStringList> &grid = MSFlexGrid1->cells();
     QList<QStringList> typedRows;
     if (blank_entry_row > 0 && blank_entry_row < grid.size()) {
@@ -210,18 +207,31 @@ void MainForm::SaveAddressList()
     if (!bookRowsChanged(rows, sortCol, last_sort_header, open_book_rows))
         return;
     const QString name = bookDisplayName(open_address_book);
-    if (changedOnDisk(open_address_book, open_book_stamp)
-        && MsgBox(this,
-                  name + QStringLiteral(" was changed by another program since it was opened. Save your changes over it?"),
-                  MsgButtons::YesNo, MsgIcon::Question, APP_NAME, MsgAnswer::No)
-               != MsgAnswer::Yes)
-        return;
-    if (!writeAddressBook(open_address_book, open_book_kind, rows, sortCol, last_sort_header, &open_book_encoding)) {
+    const QString changedElsewhere = name + QStringLiteral(" was changed by another program since it was opened.");
+    QString target = open_address_book;
+    if (changedOnDisk(open_address_book, open_book_stamp)) {
+        // Nobody is there to answer (the session ends): the other program's
+        // file stays, the rows typed here go beside it.
+        if (MessagesToStandardError())
+            target = unsavedBookPath(open_address_book, QDateTime::currentDateTime());
+        else if (MsgBox(this, changedElsewhere + QStringLiteral(" Save your changes over it?"), MsgButtons::YesNo,
+                        MsgIcon::Question, APP_NAME, MsgAnswer::No)
+                 != MsgAnswer::Yes)
+            return;
+    }
+    BookEncoding encoding = open_book_encoding;
+    if (!writeAddressBook(target, open_book_kind, rows, sortCol, last_sort_header, &encoding, open_book_hint)) {
         MsgBox(this, QStringLiteral("Unable to save the address book ") + name
                    + QStringLiteral(". Your changes to it were not saved."),
                MsgButtons::OK, MsgIcon::None, APP_NAME);
         return;
     }
+    if (target != open_address_book) {
+        MsgBox(this, changedElsewhere + QStringLiteral(" Your changes were saved in ") + target + u'.', MsgButtons::OK,
+               MsgIcon::None, APP_NAME);
+        return;
+    }
+    open_book_encoding = encoding;
     open_book_stamp = bookStamp(open_address_book);
     open_book_rows = rows;
     open_book_rows.first() = bookHeaderAsWritten(rows.first(), sortCol, last_sort_header);
@@ -303,7 +313,8 @@ void MainForm::MSFlexGrid1_MouseDown(int, int, double, double y)
     step([&] { grid->setCellBackColor(0); });                            // 2
     // The rows move under the editor: the click that follows loads it again.
     unloadCellEditor();
-    if (!last_sort_header.isEmpty())                                     // 3
+    // A column without a name loses its mark too.
+    if (last_sort_col.value_or(-1) >= 0)                                 // 3
         step([&] { grid->setTextMatrix(0, last_sort_col.value_or(-1), last_sort_header); });
 
     const int col = grid->Col();

@@ -141,6 +141,16 @@ bool isValidUtf8(QByteArrayView b)
     return true;
 }
 
+bool hasUtf8Sequence(QByteArrayView b)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(b.data());
+    const qsizetype n = b.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] >= 0xC2 && utf8SequenceLength(b, i) > 1)
+            return true;
+    return false;
+}
+
 QString fromUtf8OrAnsi(QByteArrayView b)
 {
     if (isValidUtf8(b))

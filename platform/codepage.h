@@ -32,6 +32,9 @@ inline constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
 // points past U+10FFFF).
 bool isValidUtf8(QByteArrayView b);
 
+// True when b holds a well-formed UTF-8 sequence of two bytes or more.
+bool hasUtf8Sequence(QByteArrayView b);
+
 // The length of the well-formed UTF-8 sequence that starts at b[i] (1 for an
 // ASCII byte), or 0 when none does.
 int utf8SequenceLength(QByteArrayView b, qsizetype i);

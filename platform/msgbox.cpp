@@ -117,6 +117,11 @@ void SetMessagesToStandardError(bool on)
     g_toStandardError = on;
 }
 
+bool MessagesToStandardError()
+{
+    return g_toStandardError;
+}
+
 namespace msgbox_seam {
 
 void setNextAnswers(QList<MsgAnswer> answers) { seam().answers = std::move(answers); }

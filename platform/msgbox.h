@@ -25,6 +25,7 @@ MsgAnswer MsgBox(QWidget *parent, const QString &text, MsgButtons b = MsgButtons
 // MsgBox shows nothing: it writes the title and text to standard error and
 // returns what Escape would give (OK, No, Cancel).
 void SetMessagesToStandardError(bool on);
+bool MessagesToStandardError();
 
 // For tests: while answers are queued, or after setAutoAnswer(), MsgBox()
 // shows nothing and returns the next queued answer (else the automatic one).

@@ -17,7 +17,7 @@ namespace qm {
 
 BookKind bookKind(const QString &path)
 {
-    return path.contains(QLatin1String(".txt"), Qt::CaseInsensitive) ? BookKind::Tab : BookKind::Comma;
+    return path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? BookKind::Tab : BookKind::Comma;
 }
 
 namespace {
@@ -54,7 +54,7 @@ qsizetype afterLineEnd(QStringView v, qsizetype i)
 class SeparatedReader
 {
 public:
-    SeparatedReader(const QString &text, QChar sep) : text_(text), v_(text), sep_(sep)
+    SeparatedReader(QStringView text, QChar sep) : v_(text), sep_(sep)
     {
         // The last quote that could close a cell: a quoted cell opened after
         // it can only run to the end of the text, so it is no quoted cell.
@@ -66,12 +66,13 @@ public:
         }
     }
 
-    QList<QStringList> records()
+    // The records of the text, at most max of them (-1: all).
+    QList<QStringList> records(qsizetype max = -1)
     {
         QList<QStringList> out;
         const qsizetype n = v_.size();
         qsizetype i = 0;
-        while (i < n) {
+        while (i < n && out.size() != max) {
             QStringList fields;
             fields.reserve(8);
             for (;;) {
@@ -112,7 +113,7 @@ private:
                     continue;
                 }
                 if (closesAt(k)) {
-                    QString cell = text_.mid(i + 1, k - i - 1);
+                    QString cell = v_.sliced(i + 1, k - i - 1).toString();
                     if (doubled)
                         cell.replace(QLatin1String("\"\""), QLatin1String("\""));
                     fields.append(std::move(cell));
@@ -124,23 +125,21 @@ private:
         qsizetype k = i;
         while (k < n && v_[k] != sep_ && !isLineEnd(v_[k]))
             ++k;
-        fields.append(text_.mid(i, k - i));
+        fields.append(v_.sliced(i, k - i).toString());
         return k;
     }
 
-    const QString &text_;
     QStringView v_;
     QChar sep_;
     qsizetype lastCloser_ = -1;
 };
 
-// Tab-delimited: each line split at its TABs, quotes kept as text.
-QList<QStringList> tabRecords(const QString &text)
+// Tab-delimited cells are written bare unless the reader would split them or
+// take them for quoted cells.
+bool quotedInTabKind(const QString &cell)
 {
-    QList<QStringList> out;
-    for (const QString &line : splitTextLines(text))
-        out.append(line.split(u'\t'));
-    return out;
+    return cell.startsWith(u'"')
+           || std::any_of(cell.begin(), cell.end(), [](QChar ch) { return ch == u'\t' || isLineEnd(ch); });
 }
 
 void appendBookLine(QString &out, const QStringList &cells, BookKind kind)
@@ -151,46 +150,120 @@ void appendBookLine(QString &out, const QStringList &cells, BookKind kind)
         if (c > 0)
             out += sep;
         const QString &cell = cells.at(c);
-        if (kind == BookKind::Tab) {
-            // A TAB or a line break would split the cell: each becomes a blank.
-            if (std::any_of(cell.begin(), cell.end(), [](QChar ch) { return ch == u'\t' || isLineEnd(ch); })) {
-                QString flat = cell;
-                flat.replace(QLatin1String("\r\n"), QLatin1String(" "));
-                for (QChar &ch : flat)
-                    if (ch == u'\t' || isLineEnd(ch))
-                        ch = u' ';
-                out += flat;
-            } else {
-                out += cell;
-            }
-        } else if (cell.contains(quote)) {
+        if (kind == BookKind::Tab && !quotedInTabKind(cell))
+            out += cell;
+        else if (cell.contains(quote))
             out += quote % QString(cell).replace(quote, QLatin1String("\"\"")) % quote;
-        } else {
+        else
             out += quote % cell % quote;
-        }
     }
+}
+
+qsizetype lineEndFrom(QStringView text, qsizetype from)
+{
+    qsizetype end = from;
+    while (end < text.size() && !isLineEnd(text[end]))
+        ++end;
+    return end;
+}
+
+// Records looked at to tell the separator, and the text they are taken from
+// at most: whole lines of about that many characters. A quote read with
+// another separator than the file's may open a cell that runs to the end of
+// what is read.
+constexpr qsizetype kSniffedRecords = 20;
+constexpr qsizetype kSniffedChars = 64 * 1024;
+
+// The number of fields each of the first records of text has when split at
+// sep, empty lines left aside; 0 when they differ.
+qsizetype steadyFieldCount(QStringView text, QChar sep)
+{
+    const bool cut = text.size() > kSniffedChars;
+    if (cut)
+        text = text.first(lineEndFrom(text, kSniffedChars));
+    QList<QStringList> records = SeparatedReader(text, sep).records(kSniffedRecords);
+    if (cut && records.size() < kSniffedRecords && records.size() > 1)
+        records.removeLast(); // may end where the text was cut
+    qsizetype fields = 0;
+    for (const QStringList &record : records) {
+        if (record.size() == 1 && record.first().isEmpty())
+            continue;
+        if (fields == 0)
+            fields = record.size();
+        else if (record.size() != fields)
+            return 0;
+    }
+    return fields;
 }
 
 } // namespace
 
 QList<QStringList> bookRecords(const QString &text, BookKind kind)
 {
-    if (kind == BookKind::Tab)
-        return tabRecords(text);
     return SeparatedReader(text, separatorOf(kind)).records();
+}
+
+BookStart bookStart(QStringView text)
+{
+    BookStart start;
+    qsizetype i = 0;
+    qsizetype end = lineEndFrom(text, 0);
+    const QStringView first = text.first(end);
+    if (first.size() == 5 && first.first(4).compare(QLatin1String("sep="), Qt::CaseInsensitive) == 0) {
+        for (const BookKind kind : {BookKind::Comma, BookKind::Semicolon, BookKind::Tab}) {
+            if (first[4] == separatorOf(kind)) {
+                start.hint = first.toString();
+                start.hintedKind = kind;
+                i = end < text.size() ? afterLineEnd(text, end) : end;
+                end = lineEndFrom(text, i);
+                break;
+            }
+        }
+    }
+    // Lines holding nothing but blanks before the heading are no heading.
+    while (end < text.size()) {
+        const QStringView line = text.sliced(i, end - i);
+        if (!std::all_of(line.begin(), line.end(), [](QChar ch) { return ch.isSpace(); }))
+            break;
+        i = afterLineEnd(text, end);
+        end = lineEndFrom(text, i);
+    }
+    start.heading = i;
+    return start;
 }
 
 BookKind bookKind(const QString &path, QStringView text)
 {
-    if (bookKind(path) == BookKind::Tab)
-        return BookKind::Tab;
-    qsizetype end = 0;
-    while (end < text.size() && !isLineEnd(text[end]))
-        ++end;
-    const QStringView first = text.first(end);
-    if (first.contains(u';') && !first.contains(u',') && !first.contains(u'\t'))
-        return BookKind::Semicolon;
-    return BookKind::Comma;
+    const BookStart start = bookStart(text);
+    if (start.hintedKind)
+        return *start.hintedKind;
+    const QStringView body = text.sliced(start.heading);
+
+    // By the path, and a heading holding ";" but neither "," nor a TAB.
+    BookKind byHeading = bookKind(path);
+    if (byHeading != BookKind::Tab) {
+        const QStringView first = body.first(lineEndFrom(body, 0));
+        if (first.contains(u';') && !first.contains(u',') && !first.contains(u'\t'))
+            byHeading = BookKind::Semicolon;
+    }
+
+    // The separator that splits the heading and the lines after it into the
+    // same number of fields, more than one; of several, the one that gives
+    // the most. Where two give as many, the heading decides.
+    BookKind best = byHeading;
+    qsizetype bestFields = 1;
+    bool tie = false;
+    for (const BookKind kind : {BookKind::Comma, BookKind::Semicolon, BookKind::Tab}) {
+        const qsizetype fields = steadyFieldCount(body, separatorOf(kind));
+        if (fields > bestFields) {
+            best = kind;
+            bestFields = fields;
+            tie = false;
+        } else if (fields > 1 && fields == bestFields) {
+            tie = true;
+        }
+    }
+    return tie ? byHeading : best;
 }
 
 QStringList splitBookLine(const QString &line, BookKind kind)
@@ -283,8 +356,11 @@ AddressBookData parseAddressBook(const QStringList &lines, BookKind kind, LineUp
 AddressBookData parseAddressBook(const QString &text, BookKind kind, LineUp how)
 {
     AddressBookData book;
-    book.kind = kind;
-    QList<QStringList> records = bookRecords(text, kind);
+    const BookStart start = bookStart(text);
+    book.hint = start.hint;
+    book.kind = start.hintedKind.value_or(kind);
+    const QStringView body = QStringView(text).sliced(start.heading);
+    QList<QStringList> records = SeparatedReader(body, separatorOf(book.kind)).records();
     if (records.isEmpty())
         return book;
     book.fileLines = int(records.size());
@@ -369,35 +445,6 @@ AddressBookData parseAddressBook(const QString &text, BookKind kind, LineUp how)
     return book;
 }
 
-namespace {
-
-// True when the bytes hold more well-formed UTF-8 sequences of two bytes or
-// more than bytes that fit in none: a code page text seldom holds such a
-// sequence, and where it does, the code page's own letters outnumber it.
-bool mostlyUtf8(QByteArrayView bytes)
-{
-    qsizetype sequences = 0;
-    qsizetype strays = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const int len = utf8SequenceLength(bytes, i);
-        if (len == 0) {
-            ++strays;
-            ++i;
-        } else {
-            ++sequences;
-            i += len;
-        }
-    }
-    return sequences > strays;
-}
-
-} // namespace
-
 bool decodeBookText(const QByteArray &bytes, QString *text, BookEncoding *encoding)
 {
     if (isWideText(bytes))
@@ -407,13 +454,17 @@ bool decodeBookText(const QByteArray &bytes, QString *text, BookEncoding *encodi
         *encoding = BookEncoding::Utf8Bom;
         return true;
     }
-    if (!isAscii(bytes) && (isValidUtf8(bytes) || mostlyUtf8(bytes))) {
-        *text = fromUtf8OrAnsi(bytes);
-        *encoding = BookEncoding::Utf8;
+    if (isAscii(bytes) || !hasUtf8Sequence(bytes)) {
+        *text = fromAnsi(bytes);
+        *encoding = BookEncoding::Cp1252;
         return true;
     }
-    *text = fromAnsi(bytes);
-    *encoding = BookEncoding::Cp1252;
+    // UTF-8, or two tools' text in one file: each UTF-8 sequence read as
+    // UTF-8 and every other byte in the code page. Such a file is written
+    // back in UTF-8 with its mark, so no letter is ever encoded twice.
+    const bool valid = isValidUtf8(bytes);
+    *text = valid ? QString::fromUtf8(bytes) : fromUtf8OrAnsi(bytes);
+    *encoding = valid ? BookEncoding::Utf8 : BookEncoding::Utf8Bom;
     return true;
 }
 
@@ -473,14 +524,16 @@ bool bookRowsChanged(const QList<QStringList> &rows, int lastSortCol, const QStr
 }
 
 QByteArray formatAddressBook(const QList<QStringList> &cells, BookKind kind, int lastSortCol,
-                             const QString &lastSortHeader, BookEncoding *encoding)
+                             const QString &lastSortHeader, BookEncoding *encoding, const QString &hint)
 {
     QString text;
-    qsizetype len = 0;
+    qsizetype len = hint.size() + 2;
     for (const QStringList &row : cells)
         for (const QString &cell : row)
             len += cell.size() + 3;
     text.reserve(len + 2 * cells.size());
+    if (!hint.isEmpty())
+        text += hint % QLatin1String("\r\n");
     for (qsizetype r = 0; r < cells.size(); ++r) {
         if (r == 0)
             appendBookLine(text, bookHeaderAsWritten(cells.at(0), lastSortCol, lastSortHeader), kind);
@@ -550,9 +603,9 @@ bool writeAddressBook(const QString &path, const QList<QStringList> &cells, int 
 }
 
 bool writeAddressBook(const QString &path, BookKind kind, const QList<QStringList> &cells, int lastSortCol,
-                      const QString &lastSortHeader, BookEncoding *encoding)
+                      const QString &lastSortHeader, BookEncoding *encoding, const QString &hint)
 {
-    const QByteArray bytes = formatAddressBook(cells, kind, lastSortCol, lastSortHeader, encoding);
+    const QByteArray bytes = formatAddressBook(cells, kind, lastSortCol, lastSortHeader, encoding, hint);
     switch (writeThroughTemporary(path, bytes)) {
     case AtomicWrite::Written:
         return true;
@@ -567,6 +620,20 @@ bool writeAddressBook(const QString &path, BookKind kind, const QList<QStringLis
 QString bookDisplayName(const QString &path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString unsavedBookPath(const QString &path, const QDateTime &when)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const qsizetype cut = dot > slash + 1 ? dot : path.size();
+    const QString stem =
+        path.left(cut) + QStringLiteral(" (unsaved ") + when.toString(QStringLiteral("yyyy-MM-dd HHmm"));
+    const QString extension = path.mid(cut);
+    QString candidate = stem + u')' + extension;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = stem + QStringLiteral(") (%1)").arg(n) + extension;
+    return candidate;
 }
 
 QString newAddressBookPath(const QString &mainDir, const QString &typedName)

@@ -6,38 +6,57 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace qm {
 
 class FlexGrid;
 
 // Address books: comma-separated files with double-quoted cells, or
-// tab-delimited files when the path contains ".txt"; a file whose first line
-// holds ";" but neither "," nor a TAB is ";"-separated like the comma kind.
-// Line 1 names the columns; when it ends with a separator (an empty last
-// field, as the program writes it) that field belongs to a spare, unnamed
-// column, otherwise every field names a column and the spare column comes
-// after them.
+// tab-delimited files when the file name ends in ".txt"; a file may also be
+// ";"-separated like the comma kind, and the separator a file's lines share
+// wins over the name (see bookKind). A first line "sep=X" names the
+// separator. The first line holding more than blanks names the columns; when
+// it ends with a separator (an empty last field, as the program writes it)
+// that field belongs to a spare, unnamed column, otherwise every field names
+// a column and the spare column comes after them.
 
 enum class BookKind { Comma, Tab, Semicolon };
 
 // The text encoding of a book file. Read as UTF-8 when the file starts with
-// the UTF-8 byte-order mark, or holds well-formed UTF-8 multi-byte sequences
-// and fewer bytes outside them than there are such sequences; else as
-// Windows-1252. In a UTF-8 book each run of bytes that is not UTF-8 is read
-// as Windows-1252. Written back in the encoding it was read in.
+// the UTF-8 byte-order mark or holds well-formed UTF-8 multi-byte sequences,
+// else as Windows-1252; in a UTF-8 book each byte outside such a sequence is
+// read as Windows-1252 (two tools wrote into it), and such a book is written
+// back as UTF-8 with its mark. Otherwise written back in the encoding it was
+// read in.
 enum class BookEncoding { Cp1252, Utf8, Utf8Bom };
 
-// Tab-delimited when the lower-cased path contains ".txt" anywhere, else Comma.
+// Tab-delimited when the file name ends in ".txt" (any case), else Comma.
 [[nodiscard]] BookKind bookKind(const QString &path);
-// The kind of the book at path whose text is text: Semicolon for a comma-kind
-// path whose first line holds ";" and neither "," nor a TAB.
+// The kind of the book at path whose text is text. A "sep=X" first line
+// decides. Else, of ",", ";" and TAB, the separator that splits the heading
+// and the lines after it into the same number of fields, more than one (of
+// several, the one giving the most fields). Where none does, or two give as
+// many: the path's kind, made Semicolon for a comma-kind path whose heading
+// holds ";" and neither "," nor a TAB.
 [[nodiscard]] BookKind bookKind(const QString &path, QStringView text);
 
-// The fields of one record. Separated kinds: a double quote at the start of a
-// field opens a quoted field, in which a doubled quote is one quote and a
-// quote followed by the separator or the line's end closes it; any other
-// quote is a plain character, and so is an opening quote that nothing closes.
-// Tab-delimited lines split at every TAB, quotes kept.
+// Where the heading of a book's text starts: after a first line "sep=X" (a
+// spreadsheet's hint; X one of ",", ";" and TAB) and after the lines of
+// blanks alone that come before it.
+struct BookStart
+{
+    qsizetype heading = 0;
+    QString hint; // the "sep=X" line as read, empty for none
+    std::optional<BookKind> hintedKind;
+};
+[[nodiscard]] BookStart bookStart(QStringView text);
+
+// The fields of one record: a double quote at the start of a field opens a
+// quoted field, in which a doubled quote is one quote and a quote followed by
+// the separator or the line's end closes it; any other quote is a plain
+// character, and so is an opening quote that nothing closes. The same in all
+// kinds, TAB being the tab-delimited kind's separator.
 [[nodiscard]] QStringList splitBookLine(const QString &line, BookKind kind);
 // The fields of every record of a file's text, as splitBookLine reads them;
 // a quoted field of the separated kinds keeps its line breaks. A final line
@@ -71,9 +90,10 @@ struct AddressBookData
     int emailCol = -1;       // always a column; 0 when nothing looked like an address
     bool emailFound = false; // false: warn that the book holds no addresses
     QList<int> widths;       // per column, twips or kWidthUnset
-    int fileLines = 0;       // records of the file (a quoted line break joins two lines), the header included
+    int fileLines = 0;       // records from the heading on (a quoted line break joins two lines)
     BookEncoding encoding = BookEncoding::Cp1252;
     BookKind kind = BookKind::Comma;
+    QString hint;            // a "sep=X" first line, written back before the heading
     BookStamp stamp;         // of the file when it was read
 };
 
@@ -84,7 +104,8 @@ struct AddressBookData
 enum class LineUp { Book, Import };
 
 // Builds the grid content from a file's text (at least one line). A quoted
-// cell keeps its line breaks. The book is as wide as its widest entry.
+// cell keeps its line breaks. The book is as wide as its widest entry. A
+// "sep=X" first line sets the kind, whatever kind says.
 [[nodiscard]] AddressBookData parseAddressBook(const QString &text, BookKind kind, LineUp how = LineUp::Book);
 // The same for lines, each ended by LF.
 [[nodiscard]] AddressBookData parseAddressBook(const QStringList &lines, BookKind kind,
@@ -127,23 +148,30 @@ void moveColumn(QList<QStringList> &cells, int from, int to);
 // lastSortCol is written as lastSortHeader (no sort mark). The text is in
 // *encoding (Windows-1252 when encoding is null); a Windows-1252 book whose
 // text the code page cannot hold is written as UTF-8 with its byte-order mark
-// instead, and *encoding becomes Utf8Bom. Separated kinds quote every cell,
-// line breaks kept inside the quotes; in the tab-delimited kind a TAB or a
-// line break inside a cell is written as a blank.
+// instead, and *encoding becomes Utf8Bom. Comma and Semicolon quote every
+// cell, line breaks kept inside the quotes; the tab-delimited kind quotes only
+// a cell holding a TAB or a line break or starting with a quote. A hint (a
+// "sep=X" line) is written first.
 [[nodiscard]] QByteArray formatAddressBook(const QList<QStringList> &cells, BookKind kind,
                                            int lastSortCol, const QString &lastSortHeader,
-                                           BookEncoding *encoding = nullptr);
+                                           BookEncoding *encoding = nullptr, const QString &hint = QString());
 // Writes atomically; where the folder cannot take the temporary file, writes
 // the book in place. False when the book could not be written at all.
 // encoding as for formatAddressBook.
 bool writeAddressBook(const QString &path, const QList<QStringList> &cells, int lastSortCol,
                       const QString &lastSortHeader, BookEncoding *encoding = nullptr);
-// The same in the given kind (a ";"-separated book keeps its separator).
+// The same in the given kind (a ";"-separated book keeps its separator),
+// after the hint line when there is one.
 bool writeAddressBook(const QString &path, BookKind kind, const QList<QStringList> &cells, int lastSortCol,
-                      const QString &lastSortHeader, BookEncoding *encoding = nullptr);
+                      const QString &lastSortHeader, BookEncoding *encoding = nullptr,
+                      const QString &hint = QString());
 
 // The name shown for a book: the text after the last "/" of its path.
 [[nodiscard]] QString bookDisplayName(const QString &path);
+// A path beside the book for rows that could not be written over it:
+// "NAME (unsaved YYYY-MM-DD HHMM).EXT" at when, a number added where a file
+// of that name exists.
+[[nodiscard]] QString unsavedBookPath(const QString &path, const QDateTime &when);
 
 // Path of a new book in mainDir's addrbooks folder for a typed name: blanks
 // around it removed, ".csv" added unless it ends so (in any case). Empty when

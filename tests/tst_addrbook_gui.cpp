@@ -228,12 +228,20 @@ void TestAddrBookGui::failedOpenNeverWritesOver()
     openBook(kFiveEntries);
     QCOMPARE(readFile(empty), QByteArray());
 
-    // An empty header line names no column, so the book is never saved.
-    const QString unnamed = openBook("\r\nann@x.org\r\n");
-    QCOMPARE(g->TextMatrix(0, 0), QString());
-    g->setTextMatrix(1, 0, QStringLiteral("changed"));
+    // Empty lines before the heading are no heading: the first line holding
+    // anything names the columns, and the book is saved with its edits.
+    const QString later = openBook("\r\n \r\nEmail\r\nann@x.org\r\n");
+    QCOMPARE(g->TextMatrix(0, 0), QString("Email"));
+    g->setTextMatrix(1, 0, QStringLiteral("changed@x.org"));
     openBook(kFiveEntries);
-    QCOMPARE(readFile(unnamed), QByteArray("\r\nann@x.org\r\n"));
+    QCOMPARE(readFile(later), QByteArray("\"Email\",\"\"\r\n\"changed@x.org\",\"\"\r\n"));
+
+    // A book whose first heading is empty is saved all the same.
+    const QString unnamed = openBook(",Email\r\n0,ann@x.org\r\n");
+    QCOMPARE(g->TextMatrix(0, 0), QString());
+    g->setTextMatrix(1, 0, QStringLiteral("7"));
+    openBook(kFiveEntries);
+    QCOMPARE(readFile(unnamed), QByteArray("\"\",\"Email\",\"\"\r\n\"7\",\"ann@x.org\",\"\"\r\n"));
 
     // A one-column list names its column and is saved with its edits and
     // added entries.

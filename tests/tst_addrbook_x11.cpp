@@ -2,7 +2,8 @@
 // a real X server: keys typed before any cell is loaded, a book that cannot be
 // written at a save point and at shut-down, a book that cannot be read; lists
 // as other programs write them kept as they are unless edited, and every
-// other cell kept when one is; a book another program wrote meanwhile; the
+// other cell kept when one is; lists of other shapes sorted, edited, cut
+// short by a deletion and closed; a book another program wrote meanwhile; the
 // sender of a message added under the book's own headings; a book whose name
 // holds letters outside the code page opened again at the next start, and one
 // deleted meanwhile named as missing.
@@ -31,6 +32,8 @@
 
 using namespace qm;
 using namespace qm::test;
+
+Q_DECLARE_METATYPE(qm::BookKind)
 
 namespace {
 
@@ -80,6 +83,8 @@ private slots:
     void newBookThatCannotBeCreated();
     void foreignListsKept_data();
     void foreignListsKept();
+    void otherShapesEditedAndClosed_data();
+    void otherShapesEditedAndClosed();
     void bookChangedByAnotherProgram();
     void editingACellThatHoldsLineBreaks();
     void senderAddedUnderItsHeadings_data();
@@ -416,6 +421,102 @@ void TestAddrBookX11::foreignListsKept()
     AddressBookData back;
     QVERIFY(readAddressBook(path, &back));
     QCOMPARE(back.cells, expected);
+}
+
+void TestAddrBookX11::otherShapesEditedAndClosed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("folder"); // under the address-book folder
+    QTest::addColumn<QByteArray>("heading"); // the file's heading line as written after the edit
+    QTest::addColumn<BookKind>("kind");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("unnamed index column first")
+        << "dataframe-index.csv" << "" << QByteArray("\"\",\"Name\",\"Email\",\"City\",\"\"") << BookKind::Comma
+        << true;
+    QTest::newRow("empty lines before the heading")
+        << "leading-empty-lines.csv" << "" << QByteArray("\"First Name\",\"Last Name\",\"Email\",\"\"")
+        << BookKind::Comma << false;
+    QTest::newRow("Windows-1252 with a UTF-8 line appended")
+        << "cp1252-utf8-appended.csv" << "" << QByteArray("\xef\xbb\xbf\"First Name\",\"Last Name\",\"Email\",\"City\",\"\"")
+        << BookKind::Comma << true;
+    QTest::newRow("UTF-8 with as many Windows-1252 letters")
+        << "utf8-cp1252-even.csv" << "" << QByteArray("\xef\xbb\xbf\"First Name\",\"Last Name\",\"Email\",\"\"")
+        << BookKind::Comma << true;
+    QTest::newRow("semicolons, a comma in a heading and in a cell")
+        << "semicolon-comma-heading.csv" << ""
+        << QByteArray("\"Anrede\";\"Vorname\";\"E-Mail\";\"Nachname\";\"Stra\xdf" "e, Nr.\";\"PLZ\";\"Ort\";\"\"")
+        << BookKind::Semicolon << false;
+    QTest::newRow("separator hint")
+        << "sep-hint.csv" << "" << QByteArray("sep=;\r\n\"Name\";\"E-Mail\";\"Notiz\";\"\"") << BookKind::Semicolon
+        << false;
+    QTest::newRow("tab export, a quoted line break and doubled quotes")
+        << "sheet-tab-export.txt" << "" << QByteArray("First Name\tLast Name\tEmail\tNotes\t") << BookKind::Tab
+        << false;
+    QTest::newRow("\".txt\" in a folder name")
+        << "sheet-lf-quotes.csv" << "notes.txt.d" << QByteArray("\"First Name\",\"Last Name\",\"Email\",\"Company\",\"\"")
+        << BookKind::Comma << false;
+}
+
+// Each list opened and left untouched keeps every byte. Opened again, sorted
+// by two header clicks, one cell typed into, one entry deleted with Ctrl+D and
+// the window closed: the file holds the edit and every other cell under its
+// heading, with its own separator, and no letter garbled.
+void TestAddrBookX11::otherShapesEditedAndClosed()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, heading);
+    QFETCH(BookKind, kind);
+    QFETCH(bool, utf8);
+    QVERIFY(start());
+    FlexGrid *g = m->MSFlexGrid1;
+    const QByteArray content = readFile(fixture(file));
+    QVERIFY(!content.isEmpty());
+    QVERIFY(folder.isEmpty() || QDir(books()).mkdir(folder));
+    const QString path = writeBook(folder.isEmpty() ? file : folder + u'/' + file, content);
+    const QString other = writeBook(QStringLiteral("other.csv"), kBook);
+
+    QVERIFY(clickOpen(path));
+    QVERIFY(waitUntil([&] { return m->open_address_book == path && !g->isHidden(); }));
+    const QString firstHeading = g->TextMatrix(0, 0);
+    const QString secondHeading = g->TextMatrix(0, 1);
+    const int entries = g->Rows() - 1;
+    QVERIFY(entries >= 2);
+    QVERIFY(clickOpen(other));
+    QVERIFY(waitUntil([&] { return m->open_address_book == other; }));
+    QCOMPARE(readFile(path), content);
+
+    QVERIFY(clickOpen(path));
+    QVERIFY(waitUntil([&] { return m->open_address_book == path && !g->isHidden(); }));
+    QVERIFY(clickHeader(0));
+    QVERIFY(waitUntil([&] { return g->TextMatrix(0, 0) == QStringLiteral("^ ") + firstHeading; }));
+    QVERIFY(clickHeader(1));
+    QVERIFY(waitUntil([&] { return g->TextMatrix(0, 1) == QStringLiteral("^ ") + secondHeading; }));
+    QCOMPARE(g->TextMatrix(0, 0), firstHeading);
+
+    QVERIFY(xClick(g->viewport(), cellCentre(g, 1, 1)));
+    const QString before = g->TextMatrix(1, 1);
+    QVERIFY(waitUntil([&] { return m->TextEdit->hasFocus() && g->Row() == 1 && g->Col() == 1; }));
+    QVERIFY(xKey(Qt::Key_End));
+    QVERIFY(xType(QStringLiteral("X")));
+    QVERIFY(waitUntil([&] { return g->TextMatrix(1, 1) == before + u'X'; }));
+    QVERIFY(xClick(g->viewport(), cellCentre(g, 2, 0)));
+    QVERIFY(waitUntil([&] { return m->TextEdit->hasFocus() && g->Row() == 2; }));
+    QVERIFY(xKey(Qt::Key_D, Qt::ControlModifier));
+    QVERIFY(waitUntil([&] { return g->Rows() == entries; }));
+    QList<QStringList> expected = g->cells();
+    expected[0][1] = secondHeading;
+
+    QVERIFY(exitByKeys());
+    const QByteArray written = readFile(path);
+    QVERIFY2(written.startsWith(heading + "\r\n"), written.constData());
+    const QString text = utf8 ? QString::fromUtf8(written) : QString::fromLatin1(written);
+    QVERIFY2(!text.contains(u'\u00c3') && !text.contains(QChar::ReplacementCharacter), qPrintable(text));
+    AddressBookData back;
+    QVERIFY(readAddressBook(path, &back));
+    QCOMPARE(back.kind, kind);
+    QCOMPARE(back.cells, expected);
+    QCOMPARE(readFile(other), kBook);
 }
 
 // Another program writes the open book: with nothing changed here its file

@@ -70,6 +70,9 @@ private slots:
     void writtenAsRead_data();
     void writtenAsRead();
     void changeSeen();
+    void ownFilesKeepTheirShape_data();
+    void ownFilesKeepTheirShape();
+    void unsavedPath();
 };
 
 void TestAddressBook::kindFromPath_data()
@@ -79,8 +82,10 @@ void TestAddressBook::kindFromPath_data()
     QTest::newRow("csv") << "/p/addrbooks/myaddrbk.csv" << BookKind::Comma;
     QTest::newRow("txt") << "/p/addrbooks/list.txt" << BookKind::Tab;
     QTest::newRow("txt upper case") << "/p/addrbooks/LIST.TXT" << BookKind::Tab;
-    QTest::newRow("txt inside the name") << "/p/addrbooks/book.txt.csv" << BookKind::Tab;
-    QTest::newRow("txt in a folder name") << "/p/old.txtfiles/book.csv" << BookKind::Tab;
+    QTest::newRow("txt inside the name") << "/p/addrbooks/book.txt.csv" << BookKind::Comma;
+    QTest::newRow("txt in a folder name") << "/p/old.txtfiles/book.csv" << BookKind::Comma;
+    QTest::newRow("txt folder, csv book") << "/p/notes.txt.d/book.csv" << BookKind::Comma;
+    QTest::newRow("txt after another extension") << "/p/addrbooks/book.csv.Txt" << BookKind::Tab;
     QTest::newRow("no extension") << "/p/addrbooks/book" << BookKind::Comma;
 }
 
@@ -119,8 +124,11 @@ void TestAddressBook::splitLine_data()
     QTest::newRow("comma in a semicolon line") << "Maier, Dr.;x" << BookKind::Semicolon
                                                << QStringList{"Maier, Dr.", "x"};
     QTest::newRow("tab kind") << "Ann\tLee\tann@x.org\t" << T << QStringList{"Ann", "Lee", "ann@x.org", ""};
-    QTest::newRow("tab kind keeps quotes and commas") << "\"Ann\"\tLee, A\t" << T
-                                                      << QStringList{"\"Ann\"", "Lee, A", ""};
+    QTest::newRow("tab kind reads a quoted cell, keeps commas") << "\"Ann\"\tLee, A\t" << T
+                                                                << QStringList{"Ann", "Lee, A", ""};
+    QTest::newRow("tab kind: doubled quotes") << "Bob\t\"O\"\"Neil\"\t" << T << QStringList{"Bob", "O\"Neil", ""};
+    QTest::newRow("tab kind: a quote after the start is text") << "Lee \"Jr\"\tx\"\t" << T
+                                                               << QStringList{"Lee \"Jr\"", "x\"", ""};
 }
 
 void TestAddressBook::splitLine()
@@ -172,7 +180,7 @@ void TestAddressBook::plainFilesStayByteForByte_data()
                       "\"Z\xf6\",\"\",\"z@x.de\",\"+1\",\"\"\r\n");
     QTest::newRow("tab entries") << BookKind::Tab
                                  << QByteArray("First\tLast\tEmail\t\r\n"
-                                               "Ann\t\"Lee\"\tann@x.org\t\r\n"
+                                               "Ann\tLee \"Jr\", Sr\tann@x.org\t\r\n"
                                                "\t\t\t\r\n");
 }
 
@@ -219,9 +227,17 @@ void TestAddressBook::lineUp_data()
     QTest::newRow("header without separators names one column")
         << C << QStringList{"Addresses", "a@x.org"} << Table{{"Addresses", ""}, {"a@x.org", ""}}
         << QList<int>{-1, -1, 0} << true << QList<int>{1300, 0};
-    QTest::newRow("empty header line names nothing")
-        << C << QStringList{"", "a@x.org"} << Table{{"", ""}, {"a@x.org", ""}} << QList<int>{-1, -1, 0} << true
-        << QList<int>{1300, 0};
+    QTest::newRow("empty lines before the heading are skipped")
+        << C << QStringList{"", " ", "Email", "a@x.org"} << Table{{"Email", ""}, {"a@x.org", ""}}
+        << QList<int>{-1, -1, 0} << true << QList<int>{1300, 0};
+    QTest::newRow("empty first heading names a column")
+        << C << QStringList{",Name,Email,City", "0,Ann Lee,a@x.org,Köln"}
+        << Table{{"", "Name", "Email", "City", ""}, {"0", "Ann Lee", "a@x.org", "Köln", ""}} << QList<int>{-1, -1, 2}
+        << true << QList<int>{U, U, 1300, U, 0};
+    QTest::newRow("separator hint is no heading")
+        << BookKind::Comma << QStringList{"sep=;", "Name;Email", "Ann;a@x.org"}
+        << Table{{"Name", "Email", ""}, {"Ann", "a@x.org", ""}} << QList<int>{-1, -1, 1} << true
+        << QList<int>{U, 1300, 0};
     QTest::newRow("quoted header ending in an empty field keeps it for the spare column")
         << C << QStringList{R"("Email","Name","")", R"("a@x.org","Ann","")"}
         << Table{{"Email", "Name", ""}, {"a@x.org", "Ann", ""}} << QList<int>{-1, -1, 0} << true
@@ -316,10 +332,13 @@ void TestAddressBook::quotedLineBreaks_data()
                  {"Ann", "a@x.org", "\"oops", ""},
                  {"Bo", "b@x.org", "", ""},
                  {"Cy", "c@x.org", "", ""}};
-    // Tab-delimited lines keep their quotes as text and are never joined.
+    // Tab-delimited lines read quoted cells as the comma kind does.
     QTest::newRow("tab kind")
+        << BookKind::Tab << QStringList{"Name\tNotes\tEmail\t", "Ann\t\"Line 1", "Line 2\"\ta@x.org\t", "Bo\t\tb@x.org\t"}
+        << Table{{"Name", "Notes", "Email", ""}, {"Ann", "Line 1\nLine 2", "a@x.org", ""}, {"Bo", "", "b@x.org", ""}};
+    QTest::newRow("tab kind, a stray quote closed on a later line")
         << BookKind::Tab << QStringList{"Name\tEmail\t", "\"Ann\ta@x.org\t", "Bo\"\tb@x.org\t"}
-        << Table{{"Name", "Email", ""}, {"\"Ann", "a@x.org", ""}, {"Bo\"", "b@x.org", ""}};
+        << Table{{"Name", "Email", ""}, {"Ann\ta@x.org\t\nBo", "b@x.org", ""}};
 }
 
 void TestAddressBook::quotedLineBreaks()
@@ -349,17 +368,22 @@ void TestAddressBook::decode_data()
     QTest::newRow("mark on plain ASCII") << QByteArray("\xef\xbb\xbf" "Email") << true << B << "Email";
     QTest::newRow("only the mark") << QByteArray("\xef\xbb\xbf") << true << B << "";
     QTest::newRow("four-byte sequence") << QByteArray("\xf0\x9f\x98\x80") << true << U << QString::fromUtf8("😀");
-    QTest::newRow("UTF-8 then a code page byte") << QByteArray("\xc3\xa9\xc3\xa8 \xe9") << true << U
+    // Both kinds of bytes: each letter read as the tool that wrote it meant
+    // it, and the book written back in UTF-8 with its mark.
+    QTest::newRow("UTF-8 then a code page byte") << QByteArray("\xc3\xa9\xc3\xa8 \xe9") << true << B
                                                  << QString::fromUtf8("éè é");
-    QTest::newRow("as many UTF-8 look-alikes as code page letters") << QByteArray("\xc3\xa9 \xe9") << true << W
-                                                                    << QString::fromUtf8("Ã© é");
+    QTest::newRow("as many UTF-8 letters as code page letters") << QByteArray("\xc3\xa9 \xe9") << true << B
+                                                                << QString::fromUtf8("é é");
     QTest::newRow("UTF-8 book appended to in the code page")
         << QByteArray("\xc5\x81ukasz \xc5\xbb\xc3\xb3\xc5\x82\xc4\x87\r\n\xc3\x85sa\r\nJ\xfcrgen Wei\xdf\r\n") << true
-        << U << QString::fromUtf8("Łukasz Żółć\r\nÅsa\r\nJürgen Weiß\r\n");
+        << B << QString::fromUtf8("Łukasz Żółć\r\nÅsa\r\nJürgen Weiß\r\n");
+    QTest::newRow("code page book appended to in UTF-8")
+        << QByteArray("J\xfcrgen,M\xfcller-L\xfc" "denscheidt\r\nZo\xc3\xab,Lee\r\n") << true << B
+        << QString::fromUtf8("Jürgen,Müller-Lüdenscheidt\r\nZoë,Lee\r\n");
     QTest::newRow("code page letters with the mark") << QByteArray("\xef\xbb\xbf" "J\xfcrgen, \xc3\xa9") << true
                                                       << B << QString::fromUtf8("Jürgen, é");
-    QTest::newRow("code page book with one UTF-8 look-alike")
-        << QByteArray("\xc3\xa9 \xe9 \xfc \xdf") << true << W << QString::fromUtf8("Ã© é ü ß");
+    QTest::newRow("code page book with one UTF-8 letter")
+        << QByteArray("\xc3\xa9 \xe9 \xfc \xdf") << true << B << QString::fromUtf8("é é ü ß");
     QTest::newRow("sequence cut at the end") << QByteArray("ab\xc3") << true << W << QString::fromUtf8("abÃ");
     QTest::newRow("overlong form") << QByteArray("\xc0\xaf") << true << W << QString::fromUtf8("À¯");
     QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << true << W << QString::fromUtf8("í\u00a0€");
@@ -508,11 +532,13 @@ void TestAddressBook::readFailures()
     QVERIFY(!readAddressBook(empty.fileName(), &book));
     QCOMPARE(book.cols, 7);
 
-    // The kind follows the path: "book.txt.csv" is read tab-delimited.
+    // The kind follows the lines: a ".csv" book of TAB-separated lines is
+    // read and written tab-delimited.
     QVERIFY(writeFileAtomic(dir.filePath("book.txt.csv"), "First\tLast\tEmail\t\r\nA, B\tC\ta@x.org\t\r\n"));
     QVERIFY(readAddressBook(dir.filePath("book.txt.csv"), &book));
+    QCOMPARE(book.kind, BookKind::Tab);
     QCOMPARE(book.cells.at(1), (QStringList{"A, B", "C", "a@x.org", ""}));
-    QVERIFY(writeAddressBook(dir.filePath("book.txt.csv"), book.cells, 0, "First"));
+    QVERIFY(writeAddressBook(dir.filePath("book.txt.csv"), book.kind, book.cells, 0, "First"));
     QFile back(dir.filePath("book.txt.csv"));
     QVERIFY(back.open(QIODevice::ReadOnly));
     QCOMPARE(back.readAll(), QByteArray("First\tLast\tEmail\t\r\nA, B\tC\ta@x.org\t\r\n"));
@@ -740,8 +766,28 @@ void TestAddressBook::separatorFromFirstLine_data()
     QTest::newRow("commas and semicolons") << "/b/a.csv" << "Name;Title,Email\r\n" << BookKind::Comma;
     QTest::newRow("semicolon in a later line only") << "/b/a.csv" << "Name,Email\r\nA;B,x\r\n" << BookKind::Comma;
     QTest::newRow("tab and semicolon") << "/b/a.csv" << "Name\tE;mail\r\n" << BookKind::Comma;
-    QTest::newRow("tab-delimited path") << "/b/a.txt" << "Name;Email\r\n" << BookKind::Tab;
+    QTest::newRow("tab-delimited path, \";\" lines") << "/b/a.txt" << "Name;Email\r\n" << BookKind::Semicolon;
+    QTest::newRow("tab-delimited path, one column") << "/b/a.txt" << "Name\r\nAnn, Lee\r\n" << BookKind::Tab;
     QTest::newRow("one column") << "/b/a.csv" << "Email\r\na;b\r\n" << BookKind::Comma;
+    QTest::newRow("\";\" list with a comma in a heading and a cell")
+        << "/b/de.csv"
+        << "Anrede;Vorname;Stra\u00dfe, Nr.;E-Mail\r\nHerr;J\u00fcrgen;K\u00f6nigsallee 1, Hinterhaus;j@x.test\r\n"
+        << BookKind::Semicolon;
+    QTest::newRow("\";\" list, the comma in every line")
+        << "/b/de.csv" << "Name;Ort, Land;E-Mail\r\nAnn;Bonn, DE;a@x.test\r\nBo;Wien, AT;b@x.test\r\n"
+        << BookKind::Semicolon;
+    QTest::newRow("TAB lines in a .csv book") << "/b/a.csv" << "Name\tEmail\t\r\nLee, Ann\ta@x.test\t\r\n"
+                                             << BookKind::Tab;
+    QTest::newRow("comma lines in a .txt book") << "/b/a.txt" << "Name,Email,\r\nAnn,a@x.test,\r\n" << BookKind::Comma;
+    QTest::newRow("hint") << "/b/a.csv" << "sep=;\r\nName,Title;Email\r\n" << BookKind::Semicolon;
+    QTest::newRow("TAB hint in a .csv book") << "/b/a.csv" << "SEP=\t\nName,Email\n" << BookKind::Tab;
+    QTest::newRow("no hint for another character") << "/b/a.csv" << "sep=|\r\nName,Email\r\n" << BookKind::Comma;
+    QTest::newRow("empty lines before a \";\" heading") << "/b/a.csv" << "\r\n\r\nName;Email\r\nAnn;a@x\r\n"
+                                                       << BookKind::Semicolon;
+    QTest::newRow("the program's own comma book, \";\" and TAB in cells")
+        << "/b/a.csv" << "\"Name\",\"Notes\",\"\"\r\n\"Ann\",\"a;b;c\",\"\"\r\n\"Bo\",\"x\ty\",\"\"\r\n" << BookKind::Comma;
+    QTest::newRow("the program's own tab book, commas in cells")
+        << "/b/a.txt" << "Name\tNotes\t\r\nAnn\ta, b, c\t\r\nBo\tx, y\t\r\n" << BookKind::Tab;
 }
 
 void TestAddressBook::separatorFromFirstLine()
@@ -764,9 +810,12 @@ void TestAddressBook::writtenAsRead_data()
         << BookKind::Semicolon
         << Table{{"Vorname", "Firma", ""}, {QString::fromUtf8("Jürgen"), QString::fromUtf8("Weiß; Söhne \"GmbH\""), ""}}
         << QByteArray("\"Vorname\";\"Firma\";\"\"\r\n\"J\xfcrgen\";\"Wei\xdf; S\xf6hne \"\"GmbH\"\"\";\"\"\r\n");
-    QTest::newRow("tab kind: a TAB or a line break in a cell becomes a blank")
+    QTest::newRow("tab kind: a cell holding a TAB or a line break is quoted")
         << BookKind::Tab << Table{{"Name", "Address", ""}, {"Kari", "Storgata 1\r\nOslo\tN\nO", ""}}
-        << QByteArray("Name\tAddress\t\r\nKari\tStorgata 1 Oslo N O\t\r\n");
+        << QByteArray("Name\tAddress\t\r\nKari\t\"Storgata 1\r\nOslo\tN\nO\"\t\r\n");
+    QTest::newRow("tab kind: a cell starting with a quote is quoted")
+        << BookKind::Tab << Table{{"Name", "Nick", ""}, {"Bob", "\"Bobby\" B", ""}, {"Cy", "C \"Cy\"", ""}}
+        << QByteArray("Name\tNick\t\r\nBob\t\"\"\"Bobby\"\" B\"\t\r\nCy\tC \"Cy\"\t\r\n");
 }
 
 void TestAddressBook::writtenAsRead()
@@ -775,8 +824,6 @@ void TestAddressBook::writtenAsRead()
     QFETCH(Table, cells);
     QFETCH(QByteArray, bytes);
     QCOMPARE(formatAddressBook(cells, kind, 0, cells.at(0).at(0)), bytes);
-    if (kind == BookKind::Tab)
-        return;
     const AddressBookData back = parseAddressBook(fromAnsi(bytes), kind);
     QCOMPARE(back.cells, cells);
     QCOMPARE(back.fileLines, cells.size());
@@ -819,6 +866,61 @@ void TestAddressBook::changeSeen()
     QVERIFY(!changedOnDisk(path, stamp));
     QVERIFY(QDir(dir.path()).mkdir("book.csv"));
     QVERIFY(!changedOnDisk(path, stamp));
+}
+
+// Books as the program writes them, read from a file and written back
+// unchanged: the same kind, the same bytes.
+void TestAddressBook::ownFilesKeepTheirShape_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<BookKind>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("blank book") << "blank.csv" << BookKind::Comma
+                                << QByteArray("\"First Name\",\"Last Name\",\"Email\",\"\"\r\n");
+    QTest::newRow("comma book") << "myaddrbk.csv" << BookKind::Comma
+                                << QByteArray("\"First Name\",\"Last Name\",\"Email\",\"\"\r\n"
+                                              "\"Ann\",\"Lee; Jr\",\"a@x.org\",\"\"\r\n"
+                                              "\"\",\"\",\"\",\"\"\r\n"
+                                              "\"Z\xf6\",\"O\"\"Neil\",\"z@x.de\",\"\"\r\n");
+    QTest::newRow("UTF-8 book") << "utf8.csv" << BookKind::Comma
+                                << QByteArray("\xef\xbb\xbf\"Name\",\"Email\",\"\"\r\n\"\xc5\x81ukasz\",\"l@x.pl\",\"\"\r\n");
+    QTest::newRow("tab book") << "list.txt" << BookKind::Tab
+                              << QByteArray("First\tLast\tEmail\t\r\n"
+                                            "Ann\tLee, Jr\tann@x.org\t\r\n"
+                                            "Bo\tO\"Neil\tbo@x.org\t\r\n"
+                                            "\t\t\t\r\n");
+    QTest::newRow("one entry") << "one.csv" << BookKind::Comma
+                               << QByteArray("\"Email\",\"\"\r\n\"a@x.org\",\"\"\r\n");
+}
+
+void TestAddressBook::ownFilesKeepTheirShape()
+{
+    QFETCH(QString, name);
+    QFETCH(BookKind, kind);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(writeFileAtomic(path, bytes));
+    AddressBookData book;
+    QVERIFY(readAddressBook(path, &book));
+    QCOMPARE(book.kind, kind);
+    QCOMPARE(book.hint, QString());
+    QCOMPARE(formatAddressBook(book.cells, book.kind, 0, book.cells.at(0).at(0), &book.encoding), bytes);
+}
+
+void TestAddressBook::unsavedPath()
+{
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
+    QCOMPARE(unsavedBookPath("/p/addrbooks/shared.csv", when), QString("/p/addrbooks/shared (unsaved 2026-03-04 0506).csv"));
+    QCOMPARE(unsavedBookPath("/p/addrbooks/list.TXT", when), QString("/p/addrbooks/list (unsaved 2026-03-04 0506).TXT"));
+    QCOMPARE(unsavedBookPath("/p/v1.2/book", when), QString("/p/v1.2/book (unsaved 2026-03-04 0506)"));
+    QCOMPARE(unsavedBookPath("/p/.hidden", when), QString("/p/.hidden (unsaved 2026-03-04 0506)"));
+    // A name already taken gets a number.
+    QTemporaryDir dir;
+    const QString book = dir.filePath("b.csv");
+    QVERIFY(writeFileAtomic(dir.filePath("b (unsaved 2026-03-04 0506).csv"), "x"));
+    QVERIFY(writeFileAtomic(dir.filePath("b (unsaved 2026-03-04 0506) (2).csv"), "x"));
+    QCOMPARE(unsavedBookPath(book, when), dir.filePath("b (unsaved 2026-03-04 0506) (3).csv"));
 }
 
 QTEST_GUILESS_MAIN(TestAddressBook)

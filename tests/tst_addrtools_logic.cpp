@@ -58,8 +58,11 @@ void TestAddrToolsLogic::importLineUp_data()
         << QByteArray("Phone,City,Street,E-Mail,\r\n1,Rome,Via,a@x.org,\r\n") << BookKind::Comma
         << Table{{"Phone", "City", "E-Mail", "Street", ""}, {"1", "Rome", "a@x.org", "Via", ""}};
     QTest::newRow("tab-delimited keeps commas and quotes")
-        << QByteArray("First\tLast\tEmail\t\r\nAnn, Jr\t\"Lee\"\ta@x.org\t\r\n") << BookKind::Tab
-        << Table{{"First", "Last", "Email", ""}, {"Ann, Jr", "\"Lee\"", "a@x.org", ""}};
+        << QByteArray("First\tLast\tEmail\t\r\nAnn, Jr\tLee \"Jo\"\ta@x.org\t\r\n") << BookKind::Tab
+        << Table{{"First", "Last", "Email", ""}, {"Ann, Jr", "Lee \"Jo\"", "a@x.org", ""}};
+    QTest::newRow("tab-delimited reads quoted cells")
+        << QByteArray("First\tLast\tEmail\t\r\nAnn\t\"O\"\"Neil\"\t\"a@x.org\"\t\r\n") << BookKind::Tab
+        << Table{{"First", "Last", "Email", ""}, {"Ann", "O\"Neil", "a@x.org", ""}};
     QTest::newRow("quotes read as the book reader reads them")
         << QByteArray("\"First\",\"Last\",\"Email\",\"\"\r\n\"Ann \"\"Jo\"\"\",\"Lee, Jr\",\"a@x.org\",\"\"\r\n")
         << BookKind::Comma

@@ -1,7 +1,11 @@
 // Contact lists as other programs export them (tests/fixtures/addrbooks):
 // every column name and every cell kept under its name through an open, a
 // save and a reopen, in the encoding the file came in; and the same files
-// brought into a book by the import, lined up by position.
+// brought into a book by the import, lined up by position; lists of other
+// shapes (an unnamed first column, empty lines before the heading, two
+// encodings in one file, ";" lists with commas, a separator hint, a tab
+// export with quoted cells) read as spreadsheets read them and kept so
+// through an edit.
 #include "platform/flexgrid.h"
 #include "platform/textfile.h"
 #include "stores/addressbook.h"
@@ -16,6 +20,7 @@ using namespace qm;
 
 using Table = QList<QStringList>;
 Q_DECLARE_METATYPE(qm::BookEncoding)
+Q_DECLARE_METATYPE(qm::BookKind)
 
 namespace {
 
@@ -86,6 +91,8 @@ private slots:
     void import();
     void narrowImportGoesToAnyPosition_data();
     void narrowImportGoesToAnyPosition();
+    void otherShapesRead_data();
+    void otherShapesRead();
 
 private:
     void addFixtureRows();
@@ -234,6 +241,111 @@ void TestBookExports::narrowImportGoesToAnyPosition()
     QStringList expected(4);
     expected[to] = QStringLiteral("a@x.test");
     QCOMPARE(importedRows(preview.cells(), entries, 4), Table{expected});
+}
+
+void TestBookExports::otherShapesRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("folder"); // under the test's folder
+    QTest::addColumn<BookKind>("kind");
+    QTest::addColumn<BookEncoding>("encoding");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<Table>("content");
+    const auto W = BookEncoding::Cp1252;
+    QTest::newRow("unnamed index column first")
+        << "dataframe-index.csv" << "" << BookKind::Comma << BookEncoding::Utf8 << ""
+        << Table{{"", "Name", "Email", "City"},
+                 {"0", "Ann Lee", "ann@example.test", "Köln"},
+                 {"1", "Bob Marx", "bob@example.test", "Berlin, Mitte"},
+                 {"2", "Zoë Fox", "zoe@example.test", "Zürich"}};
+    QTest::newRow("empty lines before the heading")
+        << "leading-empty-lines.csv" << "" << BookKind::Comma << W << ""
+        << Table{{"First Name", "Last Name", "Email"},
+                 {"Ann", "Lee", "ann@example.test"},
+                 {"Bob", "Marx", "bob@example.test"},
+                 {"Cy", "Weiß", "cy@example.test"}};
+    // Two tools' text in one file: written back as UTF-8 with its mark.
+    QTest::newRow("Windows-1252 with a UTF-8 line appended")
+        << "cp1252-utf8-appended.csv" << "" << BookKind::Comma << BookEncoding::Utf8Bom << ""
+        << Table{{"First Name", "Last Name", "Email", "City"},
+                 {"Jürgen", "Müller-Lüdenscheidt", "juergen@example.test", "Köln"},
+                 {"François", "Lefèvre", "francois@example.test", "Besançon"},
+                 {"Zoë", "Lee", "zoe@example.test", "Malmö"}};
+    QTest::newRow("UTF-8 with as many Windows-1252 letters")
+        << "utf8-cp1252-even.csv" << "" << BookKind::Comma << BookEncoding::Utf8Bom << ""
+        << Table{{"First Name", "Last Name", "Email"},
+                 {"Åsa", "Öberg", "asa@example.test"},
+                 {"Jörg", "Groß", "joerg@example.test"}};
+    QTest::newRow("semicolons, a comma in a heading and in a cell")
+        << "semicolon-comma-heading.csv" << "" << BookKind::Semicolon << W << ""
+        << Table{{"Anrede", "Vorname", "Nachname", "Straße, Nr.", "PLZ", "Ort", "E-Mail"},
+                 {"Herr", "Jürgen", "Weiß", "Königsallee 1, Hinterhaus", "40212", "Düsseldorf", "juergen@example.test"},
+                 {"Frau", "Anna", "Groß", "Marienplatz 8", "80331", "München", "anna@example.test"},
+                 {"Frau", "Chloé", "Lefèvre", "Rue de Lyon 3", "75012", "Paris", "chloe@example.test"}};
+    QTest::newRow("separator hint")
+        << "sep-hint.csv" << "" << BookKind::Semicolon << W << "sep=;"
+        << Table{{"Name", "E-Mail", "Notiz"},
+                 {"Jürgen Weiß", "juergen@example.test", "Tür 3, links"},
+                 {"Anna Groß", "anna@example.test", ""}};
+    QTest::newRow("tab export, a quoted line break and doubled quotes")
+        << "sheet-tab-export.txt" << "" << BookKind::Tab << W << ""
+        << Table{{"First Name", "Last Name", "Email", "Notes"},
+                 {"Ann", "Lee", "ann@example.test", "Line 1\nLine 2"},
+                 {"Bob", "O\"Neil", "bob@example.test", "Lee, Jr"},
+                 {"Cy", "Fu", "cy@example.test", ""}};
+    QTest::newRow("\".txt\" in a folder name")
+        << "sheet-lf-quotes.csv" << "notes.txt.d" << BookKind::Comma << W << "" << kSheetQuotes;
+}
+
+// Every cell under its heading as a spreadsheet reads it; then one cell
+// edited and one entry deleted: the file written keeps the separator, the
+// hint and every other cell, and reads back the same.
+void TestBookExports::otherShapesRead()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, folder);
+    QFETCH(BookKind, kind);
+    QFETCH(BookEncoding, encoding);
+    QFETCH(QString, hint);
+    QFETCH(Table, content);
+
+    QTemporaryDir dir;
+    QVERIFY(folder.isEmpty() || QDir(dir.path()).mkdir(folder));
+    const QString path = dir.filePath(folder.isEmpty() ? file : folder + u'/' + file);
+    QVERIFY(QFile::copy(fixture(file), path));
+
+    AddressBookData book;
+    QVERIFY(readAddressBook(path, &book));
+    QCOMPARE(book.kind, kind);
+    QCOMPARE(book.encoding, encoding);
+    QCOMPARE(book.hint, hint);
+    QCOMPARE(book.cols, content.at(0).size() + 1);
+    QCOMPARE(book.fileLines, content.size());
+    QCOMPARE(byName(book.cells), expectedByName(content));
+    QVERIFY(book.emailFound);
+    QVERIFY(book.cells.at(1).at(book.emailCol).contains(u'@'));
+
+    Table cells = book.cells;
+    cells[1][1] += QStringLiteral("X");
+    cells.removeAt(2);
+    BookEncoding written = book.encoding;
+    QVERIFY(writeAddressBook(path, book.kind, cells, 0, cells.at(0).at(0), &written, book.hint));
+    QCOMPARE(written, encoding == BookEncoding::Utf8 ? BookEncoding::Utf8 : encoding);
+    const QByteArray saved = bytesOf(path);
+    if (!hint.isEmpty())
+        QVERIFY(saved.startsWith(hint.toLatin1() + "\r\n"));
+    const QByteArray sep = kind == BookKind::Tab ? "\t" : kind == BookKind::Semicolon ? ";" : ",";
+    const QString text = encoding == BookEncoding::Cp1252 ? QString::fromLatin1(saved) : QString::fromUtf8(saved);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    const qsizetype heading = hint.isEmpty() ? 0 : 1;
+    QCOMPARE(lines.at(heading).count(QLatin1String(sep)), book.cols - 1);
+    QVERIFY2(!text.contains(u'\u00c3'), qPrintable(text)); // no letter encoded twice
+
+    AddressBookData again;
+    QVERIFY(readAddressBook(path, &again));
+    QCOMPARE(again.kind, kind);
+    QCOMPARE(again.hint, hint);
+    QCOMPARE(again.cells, cells);
 }
 
 QTEST_MAIN(TestBookExports)

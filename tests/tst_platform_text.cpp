@@ -111,8 +111,16 @@ void TestPlatformText::highBytesFound()
         bytes.replace(at, 2, "\xC3\xA9");
     QCOMPARE(isAscii(bytes), at < 0);
     QVERIFY(isValidUtf8(bytes));
-    if (at >= 0)
+    QCOMPARE(hasUtf8Sequence(bytes), at >= 0);
+    if (at >= 0) {
         QVERIFY(!isValidUtf8(bytes.left(at + 1))); // the letter cut in two
+        QVERIFY(!hasUtf8Sequence(bytes.left(at + 1)));
+        // Among code page letters the sequence is still found.
+        QByteArray mixed = bytes;
+        mixed.replace(0, 1, "\xFC");
+        mixed.append("\xDF");
+        QCOMPARE(hasUtf8Sequence(mixed), at > 0);
+    }
 }
 
 void TestPlatformText::splitLines_data()

@@ -1,8 +1,9 @@
 // A logout ends the main program the way closing its window does: SIGTERM,
 // SIGHUP and SIGINT sent to a running quillmain after a user moved its
 // window, edited a cell and changed a setting by real input; with a question
-// due or a window of its own up, nothing waits for an answer; a signal right
-// after the start; and the X server going away under the program.
+// due or a window of its own up, nothing waits for an answer; an edit to a
+// book another program wrote meanwhile kept beside it; a signal right after
+// the start; and the X server going away under the program.
 
 #include "support/fixtureserver.h"
 #include "support/mainformfixture.h"
@@ -269,6 +270,20 @@ private:
     const QDateTime m_old = QDateTime::currentDateTime().addDays(-2);
 };
 
+// Starts the program on the test's display; true once its window is up and
+// its start page has been asked for.
+bool startOnTestDisplay(ProgramRun &run, XWindowSeen *area)
+{
+    FixtureServer::instance().clearRequests();
+    if (!run.start(qm::test::xDisplay())
+        || !qm::test::waitUntil([area] { return (*area = findMainWindow()).viewable; }, 30000)
+        || !qm::test::waitUntil(
+            [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000))
+        return false;
+    qm::test::xSettle(500);
+    return true;
+}
+
 } // namespace
 
 class TestQuitSignalsX11 : public QObject
@@ -282,6 +297,7 @@ private slots:
     void signalAsksNothing_data();
     void signalAsksNothing();
     void signalDuringWelcome();
+    void signalKeepsEditBesideChangedBook();
     void signalSoonAfterStart_data();
     void signalSoonAfterStart();
     void displayGoneKeepsEdit();
@@ -454,13 +470,8 @@ void TestQuitSignalsX11::signalAsksNothing()
     QFETCH(QString, situation);
     ProgramRun run;
     QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=1\r\n")));
-    FixtureServer::instance().clearRequests();
-    QVERIFY(run.start(qm::test::xDisplay()));
     XWindowSeen area;
-    QVERIFY(qm::test::waitUntil([&area] { return (area = findMainWindow()).viewable; }, 30000));
-    QVERIFY(qm::test::waitUntil(
-        [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000));
-    qm::test::xSettle(500);
+    QVERIFY(startOnTestDisplay(run, &area));
 
     qm::test::XInputToOtherProgram elsewhere;
     // A window of the program that comes up has seen every key sent before.
@@ -537,6 +548,43 @@ void TestQuitSignalsX11::signalAsksNothing()
         QCOMPARE(run.value(QStringLiteral("hideaddr")), QStringLiteral("1"));
         QCOMPARE(run.value(QStringLiteral("lastaddressbk")), run.book());
     }
+}
+
+// SIGTERM after a cell was typed into while another program wrote the book:
+// the other program's file stays as it is, and the rows as the user left them
+// are written beside it, which standard error tells.
+void TestQuitSignalsX11::signalKeepsEditBesideChangedBook()
+{
+    ProgramRun run;
+    QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=1\r\n")));
+    const QByteArray ours = qm::test::readFile(run.book());
+    XWindowSeen area;
+    QVERIFY(startOnTestDisplay(run, &area));
+
+    qm::test::XInputToOtherProgram elsewhere;
+    QVERIFY(qm::test::xClickAt(area.origin + m_layout.cell));
+    QVERIFY(qm::test::xType(QStringLiteral("Zed")));
+    // The template dialog comes up once the keys before it have been taken.
+    QVERIFY(qm::test::xKey(Qt::Key_J, Qt::ControlModifier));
+    QVERIFY(qm::test::waitUntil([] { return xWindowNamed(QStringLiteral("Email Template")).viewable; }, 20000));
+    const QByteArray theirs = "First Name,Last Name,Email\r\nDi,Fox,di@example.test\r\n";
+    QVERIFY(qm::test::writeFile(run.book(), theirs));
+
+    QVERIFY(run.signalAndWait(SIGTERM));
+    QVERIFY(run.endedWithStatus0());
+    QCOMPARE(qm::test::readFile(run.book()), theirs);
+    const QDir books(run.prog() + QStringLiteral("addrbooks"));
+    const QStringList unsaved = books.entryList({QStringLiteral("myaddrbk (unsaved *).csv")}, QDir::Files);
+    QCOMPARE(unsaved.size(), 1);
+    static const QRegularExpression named(QStringLiteral("^myaddrbk \\(unsaved \\d{4}-\\d\\d-\\d\\d \\d{4}\\)\\.csv$"));
+    QVERIFY2(named.match(unsaved.first()).hasMatch(), qPrintable(unsaved.first()));
+    QByteArray kept = ours;
+    kept.replace("\"Sample\"", "\"SampleZed\"");
+    QVERIFY(kept != ours);
+    QCOMPARE(qm::test::readFile(books.filePath(unsaved.first())), kept);
+    QVERIFY2(run.errors().contains(QStringLiteral("Your changes were saved in ") + books.filePath(unsaved.first())),
+             qPrintable(run.errors()));
+    QCOMPARE(run.value(QStringLiteral("lastaddressbk")), run.book());
 }
 
 // SIGTERM while the first run's Welcome! window waits for its OK: the program
