@@ -38,9 +38,6 @@ public:
     // none is available.
     void StartSysInfo();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void Form_Load();
 };

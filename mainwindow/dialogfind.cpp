@@ -4,6 +4,7 @@
 #include "mainwindow/mainform.h"
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
+#include "platform/screenfit.h"
 #include "platform/twips.h"
 #include "platform/webbrowser.h"
 
@@ -23,16 +24,16 @@ DialogFind::DialogFind(MainForm *form)
     setObjectName(QStringLiteral("DialogFind"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Find Address"));
-    setFixedSize(twipsToPx(5325), twipsToPx(465));
+    QWidget *client = SetScrolledClient(this, QSize(twipsToPx(5325), twipsToPx(465)));
 
-    Label1 = label(this, QStringLiteral("Find:"), "Label1");
+    Label1 = label(client, QStringLiteral("Find:"), "Label1");
     // Wide enough for the caption in this font: up to the text box.
     setTwGeometry(Label1, 120, 120, 465, 255);
-    Text1 = named(new TextBox(this), "Text1");
+    Text1 = named(new TextBox(client), "Text1");
     setTwGeometry(Text1, 600, 120, 2295, 285);
-    Label2 = label(this, QStringLiteral("in:"), "Label2");
+    Label2 = label(client, QStringLiteral("in:"), "Label2");
     setTwGeometry(Label2, 3120, 120, 255, 255);
-    Combo1 = named(new ComboBox(this), "Combo1");
+    Combo1 = named(new ComboBox(client), "Combo1");
     setTwGeometry(Combo1, 3480, 120, 1815, 315);
     setTabOrder(Text1, Combo1);
 

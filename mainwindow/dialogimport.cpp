@@ -5,6 +5,7 @@
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
 #include "platform/msgbox.h"
+#include "platform/screenfit.h"
 #include "platform/twips.h"
 #include "stores/addressbook.h"
 #include "stores/addressimport.h"
@@ -25,23 +26,23 @@ DialogImport::DialogImport(MainForm *form)
     setObjectName(QStringLiteral("DialogImport"));
     setWindowTitle(QStringLiteral("Import Data"));
     setFont(form->font()); // the main window's small font: the notice in the frame fits its three lines
-    setFixedSize(twipsToPx(10980), twipsToPx(6345));
+    QWidget *client = SetScrolledClient(this, QSize(twipsToPx(10980), twipsToPx(6345)));
 
-    Label1 = label(this, QStringLiteral("Import To (The data being imported must line up with these colums):"),
+    Label1 = label(client, QStringLiteral("Import To (The data being imported must line up with these colums):"),
                    "Label1");
     // The captions get room for this font's wider text: the label runs the
     // width of the grid below it, the button grows to the left.
     setTwGeometry(Label1, 240, 120, 10575, 255);
-    MSFlexGrid2 = named(new FlexGrid(this), "MSFlexGrid2");
+    MSFlexGrid2 = named(new FlexGrid(client), "MSFlexGrid2");
     MSFlexGrid2->setFixedRows(1);
     setTwGeometry(MSFlexGrid2, 240, 480, 10575, 615);
-    Label2 = label(this, QStringLiteral("Data being Imported:"), "Label2");
+    Label2 = label(client, QStringLiteral("Data being Imported:"), "Label2");
     setTwGeometry(Label2, 240, 1320, 2175, 255);
-    MSFlexGrid1 = named(new FlexGrid(this), "MSFlexGrid1");
+    MSFlexGrid1 = named(new FlexGrid(client), "MSFlexGrid1");
     MSFlexGrid1->setFixedRows(1);
     setTwGeometry(MSFlexGrid1, 240, 1560, 10575, 2175);
 
-    Frame1 = frame(this, QStringLiteral("Line up Columns"), "Frame1");
+    Frame1 = frame(client, QStringLiteral("Line up Columns"), "Frame1");
     setTwGeometry(Frame1, 240, 3960, 10575, 1455);
     Label3 = label(
         Frame1,
@@ -57,10 +58,10 @@ DialogImport::DialogImport(MainForm *form)
     Combo1 = named(new ComboBox(Frame1), "Combo1");
     setTwGeometry(Combo1, 6240, 840, 855, 315);
 
-    OKButton = button(this, QStringLiteral("Finish Import"), "OKButton");
+    OKButton = button(client, QStringLiteral("Finish Import"), "OKButton");
     setTwGeometry(OKButton, 4080, 5760, 1215, 375);
     OKButton->setDefault(true);
-    CancelButton = button(this, QStringLiteral("Cancel"), "CancelButton");
+    CancelButton = button(client, QStringLiteral("Cancel"), "CancelButton");
     setTwGeometry(CancelButton, 5640, 5760, 1215, 375);
     setTabOrder(OKButton, CancelButton);
     setTabOrder(CancelButton, MSFlexGrid1);

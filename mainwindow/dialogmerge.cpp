@@ -9,6 +9,7 @@
 #include "platform/flexgrid.h"
 #include "platform/htmldom.h"
 #include "platform/msgbox.h"
+#include "platform/screenfit.h"
 #include "platform/twips.h"
 #include "platform/webbrowser.h"
 
@@ -80,20 +81,20 @@ DialogMerge::DialogMerge(MainForm *form)
     setModal(false);
     // The outer frame is 3585 x 7920 twips; the client area is what a fixed
     // dialog frame leaves of it.
-    setFixedSize(twipsToPx(3495), twipsToPx(7470));
+    QWidget *client = SetScrolledClient(this, QSize(twipsToPx(3495), twipsToPx(7470)));
     // The layout is in fixed twips, made for a small dialog font; the long
     // texts need a narrow one to fit their boxes.
     QFont small = smallFont(font());
     small.setStretch(QFont::Condensed);
     setFont(small);
 
-    Command5 = button(this, QStringLiteral("Help"), "Command5");
+    Command5 = button(client, QStringLiteral("Help"), "Command5");
     setTwGeometry(Command5, 120, 120, 1455, 375);
-    CancelButton = button(this, QStringLiteral("Close"), "CancelButton");
+    CancelButton = button(client, QStringLiteral("Close"), "CancelButton");
     setTwGeometry(CancelButton, 1800, 120, 1455, 375);
     CancelButton->setDefault(true);
 
-    Frame1 = frame(this, QStringLiteral("Merge Settings"), "Frame1");
+    Frame1 = frame(client, QStringLiteral("Merge Settings"), "Frame1");
     setTwGeometry(Frame1, 60, 600, 3375, 3015);
     Label1 = wrappedLabel(
         Frame1, QStringLiteral("Mail Merge lets you send personalized email to a list of people. You must enter "
@@ -112,7 +113,7 @@ DialogMerge::DialogMerge(MainForm *form)
     Option2 = named(new OptionButton(QStringLiteral("All addresses in your address book"), Frame1), "Option2");
     setTwGeometry(Option2, 120, 2640, 2775, 255);
 
-    FrameTest = frame(this, QStringLiteral("Test"), "FrameTest");
+    FrameTest = frame(client, QStringLiteral("Test"), "FrameTest");
     setTwGeometry(FrameTest, 60, 3720, 3375, 2415);
     Label3 = wrappedLabel(
         FrameTest, QStringLiteral("The test feature will create one email based on the first address in your list "
@@ -132,7 +133,7 @@ DialogMerge::DialogMerge(MainForm *form)
     setTwGeometry(CommandHide, 3000, 240, 255, 255);
     CommandHide->hide();
 
-    Frame3 = frame(this, QStringLiteral("Start Merge: Press Start to begin sending"), "Frame3");
+    Frame3 = frame(client, QStringLiteral("Start Merge: Press Start to begin sending"), "Frame3");
     setTwGeometry(Frame3, 60, 6240, 3375, 1095);
     CommandStart = button(Frame3, QStringLiteral("Start"), "CommandStart");
     setTwGeometry(CommandStart, 360, 240, 1335, 375);

@@ -3,6 +3,7 @@
 #include "mainwindow/formbuild.h"
 #include "mainwindow/mainform.h"
 #include "platform/controls.h"
+#include "platform/screenfit.h"
 #include "platform/msgbox.h"
 #include "platform/textfile.h"
 #include "platform/twips.h"
@@ -24,18 +25,18 @@ DialogNewAddrBook::DialogNewAddrBook(MainForm *form)
     setObjectName(QStringLiteral("DialogNewAddrBook"));
     setWindowTitle(QStringLiteral("New Address Book"));
     setFont(form->font()); // the main window's small font: the caption of Label1 fits
-    setFixedSize(twipsToPx(3810), twipsToPx(1245));
+    QWidget *client = SetScrolledClient(this, QSize(twipsToPx(3810), twipsToPx(1245)));
     setWindowIcon(blankIcon());
 
-    Label1 = label(this, QStringLiteral("Address Book Name:"), "Label1");
+    Label1 = label(client, QStringLiteral("Address Book Name:"), "Label1");
     setTwGeometry(Label1, 120, 240, 1815, 255);
-    Text1 = named(new TextBox(this), "Text1");
+    Text1 = named(new TextBox(client), "Text1");
     setTwGeometry(Text1, 120, 480, 1815, 315);
-    OKButton = button(this, QStringLiteral("OK"), "OKButton");
+    OKButton = button(client, QStringLiteral("OK"), "OKButton");
     setTwGeometry(OKButton, 2280, 120, 1215, 375);
     OKButton->setDefault(true);
     OKButton->setEnabled(false);
-    CancelButton = button(this, QStringLiteral("Cancel"), "CancelButton");
+    CancelButton = button(client, QStringLiteral("Cancel"), "CancelButton");
     setTwGeometry(CancelButton, 2280, 600, 1215, 375);
     setTabOrder(Text1, OKButton);
     setTabOrder(OKButton, CancelButton);

@@ -4,6 +4,7 @@
 #include "mainwindow/mainform.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
+#include "platform/screenfit.h"
 #include "platform/twips.h"
 #include "stores/savedmessage.h"
 
@@ -45,18 +46,18 @@ DialogNewFolder::DialogNewFolder(MainForm *form) : QDialog(form), m_form(form)
     setWindowTitle(QStringLiteral("New Folder"));
     setWindowIcon(QIcon());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(twipsToPx(3825), twipsToPx(1305));
+    QWidget *client = SetScrolledClient(this, QSize(twipsToPx(3825), twipsToPx(1305)));
 
-    Label1 = new QLabel(QStringLiteral("Folder Name:"), this);
+    Label1 = new QLabel(QStringLiteral("Folder Name:"), client);
     setTwGeometry(Label1, 240, 360, 1815, 255);
-    Text1 = named(new TextBox(this), "Text1");
+    Text1 = named(new TextBox(client), "Text1");
     setTwGeometry(Text1, 240, 600, 1815, 315);
 
-    OKButton = button(this, QStringLiteral("OK"), "OKButton");
+    OKButton = button(client, QStringLiteral("OK"), "OKButton");
     setTwGeometry(OKButton, 2400, 240, 1215, 375);
     OKButton->setDefault(true);
     OKButton->setEnabled(false);
-    CancelButton = button(this, QStringLiteral("Cancel"), "CancelButton");
+    CancelButton = button(client, QStringLiteral("Cancel"), "CancelButton");
     setTwGeometry(CancelButton, 2400, 720, 1215, 375);
 
     connect(Text1, &TextBox::Change, this, &DialogNewFolder::Text1_Change);

@@ -6,6 +6,7 @@
 #include "mainwindow/mainform.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
+#include "platform/screenfit.h"
 #include "platform/twips.h"
 #include "platform/vbstr.h"
 #include "stores/templatefile.h"
@@ -83,9 +84,9 @@ DialogTemplate::DialogTemplate(MainForm *form) : QDialog(form), m_form(form)
     setWindowTitle(QStringLiteral("Email Template"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(form->font());
-    setFixedSize(twipsToPx(7905), twipsToPx(7980));
+    QWidget *client = SetScrolledClient(this, QSize(twipsToPx(7905), twipsToPx(7980)));
 
-    Frame1 = frame(this, QStringLiteral("Open Template"), "Frame1");
+    Frame1 = frame(client, QStringLiteral("Open Template"), "Frame1");
     setTwGeometry(Frame1, 240, 120, 3135, 975);
     Combo1 = named(new ComboBox(Frame1, true), "Combo1");
     Combo1->setEditable(true);
@@ -95,7 +96,7 @@ DialogTemplate::DialogTemplate(MainForm *form) : QDialog(form), m_form(form)
     Command1 = button(Frame1, QStringLiteral("New"), "Command1");
     setTwGeometry(Command1, 2280, 360, 735, 315);
 
-    Frame3 = frame(this, QStringLiteral("Capture From or Insert to Compose Form"), "Frame3");
+    Frame3 = frame(client, QStringLiteral("Capture From or Insert to Compose Form"), "Frame3");
     setTwGeometry(Frame3, 3480, 120, 4215, 975);
     Command3 = button(Frame3, QStringLiteral("Capture from Form <<  "), "Command3");
     setTwGeometry(Command3, 120, 360, 1815, 315);
@@ -107,7 +108,7 @@ DialogTemplate::DialogTemplate(MainForm *form) : QDialog(form), m_form(form)
     Command3->setFont(narrow);
     Command4->setFont(narrow);
 
-    Frame2 = frame(this, QStringLiteral("Edit"), "Frame2");
+    Frame2 = frame(client, QStringLiteral("Edit"), "Frame2");
     setTwGeometry(Frame2, 240, 1200, 7455, 6015);
     const QFont fixed = courier(font());
     hline(Frame2, 240);
@@ -135,12 +136,12 @@ DialogTemplate::DialogTemplate(MainForm *form) : QDialog(form), m_form(form)
     Text2->setTabChangesFocus(true);
     setTwGeometry(Text2, 120, 1680, 7215, 4095);
 
-    OKButton = button(this, QStringLiteral("&Save"), "OKButton");
+    OKButton = button(client, QStringLiteral("&Save"), "OKButton");
     setTwGeometry(OKButton, 1785, 7440, 1215, 375);
-    CancelButton = button(this, QStringLiteral("&Close"), "CancelButton");
+    CancelButton = button(client, QStringLiteral("&Close"), "CancelButton");
     setTwGeometry(CancelButton, 3345, 7440, 1215, 375);
     CancelButton->setDefault(true);
-    Command2 = button(this, QStringLiteral("&Help"), "Command2");
+    Command2 = button(client, QStringLiteral("&Help"), "Command2");
     setTwGeometry(Command2, 4905, 7440, 1215, 375);
 
     connect(Combo1, &ComboBox::Click, this, [this] { Combo1_Click(); });

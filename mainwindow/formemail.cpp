@@ -3,6 +3,7 @@
 #include "mainwindow/mainform.h"
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
+#include "platform/screenfit.h"
 #include "platform/twips.h"
 #include "platform/webbrowser.h"
 #include "stores/addressbook.h"
@@ -24,8 +25,8 @@ FormEmail::FormEmail(MainForm *form)
     setObjectName(QStringLiteral("FormEmail"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Email Addresses"));
-    setFixedSize(twipsToPx(2850), twipsToPx(495));
-    Combo1 = new ComboBox(this, true);
+    QWidget *client = SetScrolledClient(this, QSize(twipsToPx(2850), twipsToPx(495)));
+    Combo1 = new ComboBox(client, true);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     setTwGeometry(Combo1, 120, 120, 2655, 315);
     connect(Combo1, &ComboBox::Click, this, &FormEmail::Combo1_Click);

@@ -5,6 +5,7 @@
 #include "mainwindow/toolbaricons.h"
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
+#include "platform/screenfit.h"
 #include "platform/timer.h"
 #include "platform/twips.h"
 #include "platform/webbrowser.h"
@@ -81,15 +82,9 @@ void MainForm::buildControls()
 {
     // The controls lie on a surface that the window scrolls when it is
     // smaller than the controls need (see updateClientMinimum).
-    auto *scroller = new QScrollArea(this);
-    scroller->setObjectName(QStringLiteral("clientScroller"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setFocusPolicy(Qt::NoFocus);
-    scroller->setWidgetResizable(true);
     auto *client = new QWidget;
     client->setObjectName(QStringLiteral("client"));
-    scroller->setWidget(client);
-    setCentralWidget(scroller);
+    setCentralWidget(NewClientScroller(this, client));
     QWidget *w = client;
 
     // Top: the browser toolbar with the address bar in its placeholder.

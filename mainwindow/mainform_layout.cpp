@@ -4,10 +4,10 @@
 #include "mainwindow/splitterhandle.h"
 #include "mainwindow/toolbaricons.h"
 #include "platform/controls.h"
+#include "platform/screenfit.h"
 #include "platform/flexgrid.h"
 #include "platform/twips.h"
 #include "platform/webbrowser.h"
-#include "platform/windowframe.h"
 
 #include <QAction>
 #include <QFrame>
@@ -16,7 +16,6 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabBar>
@@ -100,25 +99,7 @@ void MainForm::showEvent(QShowEvent *event)
 
 void MainForm::keepInsideScreen()
 {
-    if (!screen())
-        return;
-    resize(size().boundedTo(screen()->availableGeometry().size()));
-    // The frame's size is known once the window manager has framed the window.
-    WhenOnScreen(this, [this] {
-        if (isMaximized() || isFullScreen() || !screen())
-            return;
-        const QRect available = screen()->availableGeometry();
-        const QRect outer = frameGeometry();
-        if (available.contains(outer))
-            return;
-        const QSize extra = outer.size() - size();
-        const QSize inside = size().boundedTo(available.size() - extra);
-        const QSize fitted = inside + extra;
-        const int left = std::clamp(outer.left(), available.left(), available.right() + 1 - fitted.width());
-        const int top = std::clamp(outer.top(), available.top(), available.bottom() + 1 - fitted.height());
-        resize(inside);
-        move(left, top);
-    }, 5000);
+    KeepInsideScreen(this);
 }
 
 // The message bars and the list beside the folder list follow the mail browser.

@@ -1,6 +1,7 @@
 #include "mainwindow/splash.h"
 
 #include "mainwindow/formbuild.h"
+#include "platform/screenfit.h"
 #include "platform/twips.h"
 
 #include <QFrame>
@@ -97,6 +98,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override { e->accept(); }
 };
 
+// The splash's client area, in a raised panel.
+class SplashSurface : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        qDrawWinPanel(&p, rect(), palette(), false);
+    }
+};
+
 QLabel *centredLabel(QWidget *parent, const QString &text)
 {
     auto *l = new QLabel(text, parent);
@@ -111,9 +123,9 @@ frmSplash::frmSplash(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setModal(true);
     setFont(smallFont(font()));
-    setFixedSize(twipsToPx(5250), twipsToPx(2745));
+    QWidget *client = SetScrolledClient(this, QSize(twipsToPx(5250), twipsToPx(2745)), new SplashSurface);
 
-    auto *frame = new ClickFrame(this);
+    auto *frame = new ClickFrame(client);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     frame->onClick = [this] { Frame1_Click(); };
     Frame1 = frame;
@@ -124,11 +136,11 @@ frmSplash::frmSplash(QWidget *parent) : QDialog(parent)
     setTwGeometry(Image2, 60, 180, 4950, 1350);
     Image2->hide();
 
-    Label1 = centredLabel(this, QStringLiteral("Version 1.1"));
+    Label1 = centredLabel(client, QStringLiteral("Version 1.1"));
     setTwGeometry(Label1, 1125, 1920, 3015, 195);
-    Label2 = centredLabel(this, QStringLiteral("Copyright (C) The Quillmate authors"));
+    Label2 = centredLabel(client, QStringLiteral("Copyright (C) The Quillmate authors"));
     setTwGeometry(Label2, 1125, 2160, 3015, 195);
-    Label3 = centredLabel(this, QStringLiteral("Provided as is, without any warranty"));
+    Label3 = centredLabel(client, QStringLiteral("Provided as is, without any warranty"));
     setTwGeometry(Label3, 1125, 2400, 3015, 195);
 
     Timer1 = new QTimer(this);
@@ -182,12 +194,6 @@ void frmSplash::keyPressEvent(QKeyEvent *event)
         event->accept();
         accept();
     }
-}
-
-void frmSplash::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    qDrawWinPanel(&p, rect(), palette(), false);
 }
 
 void ShowSplashModal(QWidget *parent)

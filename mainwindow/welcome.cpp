@@ -1,6 +1,7 @@
 #include "mainwindow/welcome.h"
 
 #include "mainwindow/formbuild.h"
+#include "platform/screenfit.h"
 #include "platform/twips.h"
 #include "platform/windowframe.h"
 
@@ -27,14 +28,14 @@ DialogWelcome::DialogWelcome(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Welcome!"));
     setWindowIcon(QIcon());
     setFont(smallFont(font()));
-    setFixedSize(twipsToPx(6030), twipsToPx(3735));
+    QWidget *client = SetScrolledClient(this, QSize(twipsToPx(6030), twipsToPx(3735)));
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(QStringLiteral("OK"), client);
     setTwGeometry(OKButton, 4680, 240, 1215, 375);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &DialogWelcome::OKButton_Click);
 
-    Frame1 = new QGroupBox(QStringLiteral("Select your Start Page"), this);
+    Frame1 = new QGroupBox(QStringLiteral("Select your Start Page"), client);
     setTwGeometry(Frame1, 240, 120, 4215, 3255);
 
     Label1 = wrappedLabel(Frame1, QStringLiteral("Welcome to Quillmate!"));

@@ -1,10 +1,16 @@
 #include "platform/controls.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
+#include "platform/screenfit.h"
 #include "platform/twips.h"
 #include "support/msgboxkeys.h"
 
 #include <QButtonGroup>
+#include <QDialog>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QtTest>
 
 using namespace qm;
@@ -30,6 +36,9 @@ private slots:
     void twipsConversion_data();
     void twipsConversion();
     void twipsGeometry();
+    void fittedClientSize_data();
+    void fittedClientSize();
+    void scrolledClient();
     void msgBoxSeam();
     void msgBoxDefaultButton_data();
     void msgBoxDefaultButton();
@@ -303,6 +312,64 @@ void TestPlatformControls::twipsGeometry()
     QVERIFY(setTwLeft(&child, -45));
     QVERIFY(setTwHeight(&child, 0));
     QCOMPARE(child.geometry(), QRect(-3, 20, 100, 0));
+}
+
+void TestPlatformControls::fittedClientSize_data()
+{
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<QSize>("fitted");
+    // Scroll bars 15 wide.
+    QTest::newRow("fits") << QSize(527, 532) << QSize(640, 532) << QSize(527, 532);
+    QTest::newRow("too high, room for the bar beside") << QSize(527, 532) << QSize(640, 490) << QSize(542, 490);
+    QTest::newRow("too high, the bar beside needs the other") << QSize(630, 532) << QSize(640, 490)
+                                                               << QSize(640, 490);
+    QTest::newRow("too wide, room for the bar below") << QSize(732, 423) << QSize(630, 490) << QSize(630, 438);
+    QTest::newRow("too wide, the bar below needs the other") << QSize(732, 480) << QSize(630, 490)
+                                                              << QSize(630, 490);
+    QTest::newRow("too wide and too high") << QSize(732, 532) << QSize(630, 490) << QSize(630, 490);
+    QTest::newRow("no room at all") << QSize(100, 100) << QSize(-5, 0) << QSize(1, 1);
+}
+
+void TestPlatformControls::fittedClientSize()
+{
+    QFETCH(QSize, wanted);
+    QFETCH(QSize, room);
+    QFETCH(QSize, fitted);
+    QCOMPARE(FittedClientSize(wanted, room, 15), fitted);
+}
+
+// A dialog that fits keeps its size; one wider than the screen is shrunk to
+// it and scrolls its controls sideways, not up and down.
+void TestPlatformControls::scrolledClient()
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QDialog fits;
+    QWidget *surface = SetScrolledClient(&fits, QSize(300, 200));
+    auto *button = new QPushButton(QStringLiteral("OK"), surface);
+    button->setGeometry(200, 160, 90, 30);
+    fits.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fits));
+    QCOMPARE(fits.size(), QSize(300, 200));
+    QCOMPARE(surface->size(), QSize(300, 200));
+    QCOMPARE(button->mapTo(&fits, QPoint(0, 0)), QPoint(200, 160));
+    auto *scroller = fits.findChild<QScrollArea *>(QStringLiteral("clientScroller"));
+    QVERIFY(scroller);
+    QVERIFY(!scroller->verticalScrollBar()->isVisible());
+    QVERIFY(!scroller->horizontalScrollBar()->isVisible());
+
+    QDialog wide;
+    QWidget *wideSurface = SetScrolledClient(&wide, QSize(screen.width() + 100, 200));
+    wide.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wide));
+    QTRY_COMPARE(wide.width(), screen.width());
+    const int bar = wide.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &wide);
+    QCOMPARE(wide.height(), 200 + bar);
+    QCOMPARE(wideSurface->size(), QSize(screen.width() + 100, 200));
+    auto *wideScroller = wide.findChild<QScrollArea *>(QStringLiteral("clientScroller"));
+    QVERIFY(wideScroller->horizontalScrollBar()->isVisible());
+    QVERIFY(!wideScroller->verticalScrollBar()->isVisible());
+    QCOMPARE(wideScroller->horizontalScrollBar()->maximum(), 100);
 }
 
 void TestPlatformControls::msgBoxSeam()

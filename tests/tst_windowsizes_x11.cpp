@@ -100,56 +100,8 @@ int headingNeeds(QHeaderView *header, const QString &text)
     return header->fontMetrics().horizontalAdvance(text) + 2 * margin;
 }
 
-// Clicks the scroll bar beside its handle (a page at a time) until the
-// widget lies inside the visible area, or the bar is at its end.
-bool scrollIntoView(qm::MainForm *m, QWidget *w)
-{
-    QScrollArea *scroller = scrollerOf(m);
-    for (int i = 0; i < 40; ++i) {
-        const QRect area = visibleArea(m);
-        const QRect r = onScreen(w);
-        if (area.contains(r))
-            return true;
-        if (!scroller)
-            return false;
-        for (QScrollBar *bar : {scroller->verticalScrollBar(), scroller->horizontalScrollBar()}) {
-            if (!bar->isVisible())
-                continue;
-            const bool vertical = bar->orientation() == Qt::Vertical;
-            const int wantFrom = vertical ? r.top() : r.left();
-            const int wantTo = vertical ? r.bottom() : r.right();
-            const int areaFrom = vertical ? area.top() : area.left();
-            const int areaTo = vertical ? area.bottom() : area.right();
-            int step = 0;
-            if (wantTo > areaTo && bar->value() < bar->maximum())
-                step = 1;
-            else if (wantFrom < areaFrom && bar->value() > bar->minimum())
-                step = -1;
-            if (step == 0)
-                continue;
-            // Just inside the bar's far end (or its near end), past the arrows.
-            const QPoint at = vertical ? QPoint(bar->width() / 2, step > 0 ? bar->height() - 20 : 20)
-                                       : QPoint(step > 0 ? bar->width() - 20 : 20, bar->height() / 2);
-            const int before = bar->value();
-            if (!qm::test::xClick(bar, at))
-                return false;
-            // Next to the bar's end lies the handle itself: then its arrow.
-            if (!qm::test::waitUntil([bar, before] { return bar->value() != before; }, 500)) {
-                const QPoint arrow = vertical ? QPoint(bar->width() / 2, step > 0 ? bar->height() - 4 : 4)
-                                              : QPoint(step > 0 ? bar->width() - 4 : 4, bar->height() / 2);
-                if (!qm::test::xClick(bar, arrow))
-                    return false;
-                qm::test::waitUntil([bar, before] { return bar->value() != before; }, 2000);
-            }
-        }
-        qm::test::xSettle(50);
-        if (!area.contains(onScreen(w)) && onScreen(w) == r) {
-            qWarning() << w->objectName() << "at" << r << "stays outside" << area;
-            return false;
-        }
-    }
-    return visibleArea(m).contains(onScreen(w));
-}
+// Scrolls the window by clicks on its scroll bars until the widget is in view.
+bool scrollIntoView(qm::MainForm *m, QWidget *w) { return qm::test::xScrollIntoView(scrollerOf(m), w); }
 
 // Opens the toolbar's overflow menu with a click on its arrow, checks that
 // each item reads as its button's tool tip, and picks the item of key.

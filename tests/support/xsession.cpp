@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -198,6 +200,18 @@ KeySym keySymFor(int key, bool *addShift)
     return NoSymbol;
 }
 
+// Moves the pointer to a position in the program's pixels: on a scaled
+// screen the server counts more of its own.
+void fakeMotion(Display *dpy, QPoint globalPos)
+{
+    const QScreen *screen = QGuiApplication::screenAt(globalPos);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const QPoint native = (QPointF(globalPos) * ratio).toPoint();
+    XTestFakeMotionEvent(dpy, -1, native.x(), native.y(), CurrentTime);
+}
+
 void fakeKey(Display *dpy, KeySym sym, bool press)
 {
     XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, sym), press ? True : False, CurrentTime);
@@ -344,7 +358,7 @@ bool xClickAt(QPoint globalPos, Qt::MouseButton button)
     if (!dpy)
         return false;
     const int before = counter()->mouseReleases;
-    XTestFakeMotionEvent(dpy, -1, globalPos.x(), globalPos.y(), CurrentTime);
+    fakeMotion(dpy, globalPos);
     XSync(dpy, False);
     XTestFakeButtonEvent(dpy, xButton(button), True, CurrentTime);
     XTestFakeButtonEvent(dpy, xButton(button), False, CurrentTime);
@@ -358,7 +372,7 @@ bool xMoveTo(QPoint globalPos)
     Display *dpy = display();
     if (!dpy)
         return false;
-    XTestFakeMotionEvent(dpy, -1, globalPos.x(), globalPos.y(), CurrentTime);
+    fakeMotion(dpy, globalPos);
     XSync(dpy, False);
     xSettle();
     return true;
@@ -399,7 +413,7 @@ bool xClickElement(qm::WebBrowser *browser, const qm::HtmlElement &element)
     int step = 0;
     const bool seen = waitUntil([&] {
         const QPoint p = at + QPoint(step++ % 2, 0);
-        XTestFakeMotionEvent(dpy, -1, p.x(), p.y(), CurrentTime);
+        fakeMotion(dpy, p);
         XSync(dpy, False);
         return pageSays(QStringLiteral("__qmMoved"));
     }, 10000);
@@ -422,7 +436,7 @@ bool xDoubleClick(QWidget *widget, QPoint pos)
         pos = widget->rect().center();
     const QPoint at = widget->mapToGlobal(pos);
     const int before = counter()->mouseReleases;
-    XTestFakeMotionEvent(dpy, -1, at.x(), at.y(), CurrentTime);
+    fakeMotion(dpy, at);
     XSync(dpy, False);
     for (int i = 0; i < 2; ++i) {
         XTestFakeButtonEvent(dpy, Button1, True, CurrentTime);
@@ -439,7 +453,7 @@ bool xDrag(QPoint globalFrom, QPoint globalTo)
     if (!dpy)
         return false;
     const int before = counter()->mouseReleases;
-    XTestFakeMotionEvent(dpy, -1, globalFrom.x(), globalFrom.y(), CurrentTime);
+    fakeMotion(dpy, globalFrom);
     XSync(dpy, False);
     XTestFakeButtonEvent(dpy, Button1, True, CurrentTime);
     XSync(dpy, False);
@@ -447,7 +461,7 @@ bool xDrag(QPoint globalFrom, QPoint globalTo)
     constexpr int steps = 8;
     for (int i = 1; i <= steps; ++i) {
         const QPoint p = globalFrom + (globalTo - globalFrom) * i / steps;
-        XTestFakeMotionEvent(dpy, -1, p.x(), p.y(), CurrentTime);
+        fakeMotion(dpy, p);
         XSync(dpy, False);
         xSettle(10);
     }
@@ -538,6 +552,56 @@ bool xResizeOuter(QWidget *window, QSize outer, int settleMs)
     const bool done = waitUntil([window, outer] { return window->frameGeometry().size() == outer; }, 3000);
     xSettle(settleMs);
     return done;
+}
+
+bool xScrollIntoView(QScrollArea *scroller, QWidget *w)
+{
+    if (!scroller)
+        return false;
+    const auto onScreen = [](const QWidget *x) { return QRect(x->mapToGlobal(QPoint(0, 0)), x->size()); };
+    const auto visibleArea = [&] { return onScreen(scroller->viewport()); };
+    for (int i = 0; i < 40; ++i) {
+        const QRect area = visibleArea();
+        const QRect r = onScreen(w);
+        if (area.contains(r))
+            return true;
+        for (QScrollBar *bar : {scroller->verticalScrollBar(), scroller->horizontalScrollBar()}) {
+            if (!bar->isVisible())
+                continue;
+            const bool vertical = bar->orientation() == Qt::Vertical;
+            const int wantFrom = vertical ? r.top() : r.left();
+            const int wantTo = vertical ? r.bottom() : r.right();
+            const int areaFrom = vertical ? area.top() : area.left();
+            const int areaTo = vertical ? area.bottom() : area.right();
+            int step = 0;
+            if (wantTo > areaTo && bar->value() < bar->maximum())
+                step = 1;
+            else if (wantFrom < areaFrom && bar->value() > bar->minimum())
+                step = -1;
+            if (step == 0)
+                continue;
+            // Just inside the bar's far end (or its near end), past the arrows.
+            const QPoint at = vertical ? QPoint(bar->width() / 2, step > 0 ? bar->height() - 20 : 20)
+                                       : QPoint(step > 0 ? bar->width() - 20 : 20, bar->height() / 2);
+            const int before = bar->value();
+            if (!xClick(bar, at))
+                return false;
+            // Next to the bar's end lies the handle itself: then its arrow.
+            if (!waitUntil([bar, before] { return bar->value() != before; }, 500)) {
+                const QPoint arrow = vertical ? QPoint(bar->width() / 2, step > 0 ? bar->height() - 4 : 4)
+                                              : QPoint(step > 0 ? bar->width() - 4 : 4, bar->height() / 2);
+                if (!xClick(bar, arrow))
+                    return false;
+                waitUntil([bar, before] { return bar->value() != before; }, 2000);
+            }
+        }
+        xSettle(50);
+        if (!area.contains(onScreen(w)) && onScreen(w) == r) {
+            qWarning() << w->objectName() << "at" << r << "stays outside" << area;
+            return false;
+        }
+    }
+    return visibleArea().contains(onScreen(w));
 }
 
 XWindowSeen xWindowNamed(const QString &title, const QString &display)

@@ -29,6 +29,7 @@
 #include <QString>
 #include <Qt>
 
+class QScrollArea;
 class QWidget;
 
 namespace qm {
@@ -87,6 +88,10 @@ bool xWaitFramed(QWidget *window);
 // window manager has applied it, then lets the program run for settleMs.
 // False when the size did not come.
 bool xResizeOuter(QWidget *window, QSize outer, int settleMs = 50);
+// Clicks the area's scroll bars beside their handles (a page at a time; next
+// to the handle, on the arrow) until the widget lies inside the area's
+// viewport; false when the bars reach their ends first.
+bool xScrollIntoView(QScrollArea *area, QWidget *widget);
 // A top-level window found by its exact title through xwininfo, on display
 // (this program's own when empty); another program's too.
 struct XWindowSeen
