@@ -5,6 +5,7 @@
 // tool tips, and long addresses shown from their start. With QM_SCREENSHOT_DIR
 // set, each state is saved there as a PNG.
 
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
@@ -36,6 +37,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUrl>
 #include <QtTest>
 
 using qm::test::FixtureResponse;
@@ -394,6 +396,7 @@ void TestWindowSizesX11::browserOverflowMenuShowsCaptions()
     QVERIFY(m);
     QVERIFY(qm::test::xResizeOuter(m, QSize(400, 300), 100));
     m->TabStrip2->selectTab(5);
+    FixtureServer::instance().clearRequests();
     QStringList captions;
     QVERIFY(pickFromOverflow(m->Toolbar1, QStringLiteral("hotmail"), &captions));
     QVERIFY(!captions.isEmpty());
@@ -403,7 +406,10 @@ void TestWindowSizesX11::browserOverflowMenuShowsCaptions()
     }
     QVERIFY2(captions.contains(QStringLiteral("Go to Hotmail | Go to Hotmail")), qPrintable(captions.join(u',')));
     QTRY_COMPARE(m->TabStrip2->SelectedIndex(), 1);
-    QCOMPARE(m->AddressCombo->Text(), m->TextHotmail->Text());
+    // The mail tab asks for the start page and shows it, or the inbox it leads to.
+    const QUrl start(m->TextHotmail->Text());
+    QTRY_VERIFY(!FixtureServer::instance().requests("GET", start.host() + start.path()).isEmpty());
+    QVERIFY(qm::test::waitForMailTab(m, {start.toString(), qm::test::kHotmailInbox}));
 }
 
 // With the splitter dragged to its left limit, the "X" keeps clear of the

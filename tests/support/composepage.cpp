@@ -65,6 +65,20 @@ bool showInboxAndCompose(MainForm *m, const QString &inbox, const QString &compo
     return true;
 }
 
+bool waitForMailTab(MainForm *m, const QStringList &addresses, int timeoutMs)
+{
+    const auto rests = [&] {
+        const QString shown = m->WebBrowser1->LocationURL();
+        return !m->WebBrowser1->Busy() && addresses.contains(shown) && m->AddressCombo->Text() == shown;
+    };
+    if (!waitUntil(rests, timeoutMs)) {
+        qWarning("the mail tab shows %s (address bar %s), not one of %s", qPrintable(m->WebBrowser1->LocationURL()),
+                 qPrintable(m->AddressCombo->Text()), qPrintable(addresses.join(QStringLiteral(", "))));
+        return false;
+    }
+    return true;
+}
+
 bool settleBrowsers(std::initializer_list<WebBrowser *> browsers, int timeoutMs)
 {
     auto idle = [&] {
