@@ -474,7 +474,8 @@ void TestWindowSizesX11::longAddressesShowTheirStart()
     qm::MainForm *m = start(f);
     QVERIFY(m);
     QLineEdit *bar = m->AddressCombo->lineEdit();
-    QTRY_COMPARE(m->AddressCombo->Text(), longAddress);
+    // The start page has come: its arrival writes the bar, and must not do so while the bar is typed into.
+    QVERIFY(qm::test::waitForMailTab(m, {longAddress}));
     // Shown from its start: the caret before "http", the text not scrolled.
     auto showsStart = [](QLineEdit *edit) {
         edit->grab(); // lays the text out as it is drawn

@@ -44,9 +44,10 @@ bool showInboxAndCompose(MainForm *m, const QString &inbox, const QString &compo
 // warning that names what the mail tab shows, when none comes.
 bool waitForMailTab(MainForm *m, const QStringList &addresses, int timeoutMs = 10000);
 
-// Waits until none of the browsers is busy, twice with a short pause between
-// (a finished load can start another); false when one stays busy past
-// timeoutMs in either round.
+// Waits until none of the browsers is busy and a short pause after starts no
+// load, twice in a row (a finished load can start another, and that one the
+// next); false when one stays busy past timeoutMs in a round, or when loads
+// keep starting.
 bool settleBrowsers(std::initializer_list<WebBrowser *> browsers, int timeoutMs);
 
 } // namespace qm::test
