@@ -2,6 +2,7 @@
 // dialog in the real main window under its own X server: message pages of both
 // services, keys typed into the find window, files imported through the
 // dialog, and each command reached by its menu item, shortcut and button.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
@@ -157,6 +158,9 @@ void TestAddrToolsWeb::initTestCase()
     f->setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
     m = f->start();
     QVERIFY(m);
+    // The start page and the inbox it leads to have come: no load of the start-up
+    // takes the place of a page a test goes to.
+    QVERIFY(waitForMailTab(m, {kYahooInbox}));
     g = m->MSFlexGrid1;
     if (xAvailable())
         QVERIFY(xActivate(m));

@@ -1,6 +1,7 @@
 // The compose fills reached as a user reaches them under a real X server: a
 // saved message picked in the list, its button clicked, then typing. What is
 // typed next must not land in the address bar.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
@@ -25,12 +26,6 @@ using namespace qm;
 using namespace qm::test;
 
 namespace {
-
-QString inboxOf(const QString &service)
-{
-    return service == u"yahoo" ? QStringLiteral("http://mail.yahoo.test/ym/ShowFolder?box=Inbox")
-                               : QStringLiteral("http://www.hotmail.test/cgi-bin/HoTMail");
-}
 
 QString composeSubject(WebBrowser *b, const QString &service)
 {
@@ -62,6 +57,8 @@ void TestComposeX11::initTestCase()
     m_fixture = std::make_unique<MainFormFixture>();
     m = m_fixture->start();
     QVERIFY(m);
+    // The start page's inbox has come: no load of the start-up writes the address bar later.
+    QVERIFY(waitForMailTab(m, {kYahooInbox}));
     QVERIFY(xActivate(m));
 }
 

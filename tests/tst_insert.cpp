@@ -1,6 +1,7 @@
 // Inserting address-book addresses into the compose pages of both services:
 // To, Cc and Bcc from the grid's selected rows, a pick in the palette, the
 // deferral while no compose page is in view, and the failure message.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
@@ -55,7 +56,9 @@ void TestInsert::initTestCase()
     f = new MainFormFixture;
     f->setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
     m = f->start();
-    QVERIFY(qm::test::waitUntilIdle(m->WebBrowser1));
+    // The start page and the inbox it leads to have come: no load of the start-up
+    // takes the place of a page a test goes to.
+    QVERIFY(qm::test::waitForMailTab(m, {qm::test::kYahooInbox}));
     const QString book = f->progDir() + QStringLiteral("addrbooks/insert.csv");
     QVERIFY(qm::test::writeFile(book, "\"First\",\"Last\",\"Email\",\"\"\r\n"
                                       "\"Ann\",\"\",\"ann@x.org\",\"\"\r\n"

@@ -1,6 +1,7 @@
 // Ticking on message lists of both services: the four commands through their
 // menu handlers, the window's surface, pages that are no list, and a list
 // replaced while a command runs.
+#include "support/composepage.h"
 #include "support/listtickpages.h"
 #include "support/mainformfixture.h"
 #include "support/webtestmain.h"
@@ -86,6 +87,9 @@ void TestListTickWeb::initTestCase()
     m_fixture->setSetting(QStringLiteral("unreadnum"), QStringLiteral("1"));
     m = m_fixture->start();
     QVERIFY(m);
+    // The start page and the inbox it leads to have come: no load of the start-up
+    // takes the place of a page a test goes to.
+    QVERIFY(waitForMailTab(m, {kYahooInbox}));
 }
 
 void TestListTickWeb::cleanupTestCase()

@@ -1,6 +1,7 @@
 // The ticking commands reached as a user reaches them under a real X server:
 // F4, F2, F3 and Ctrl+U (also with the focus in the address bar), the pane's
 // two buttons and a click on the window's free surface.
+#include "support/composepage.h"
 #include "support/listtickpages.h"
 #include "support/mainformfixture.h"
 #include "support/webtestmain.h"
@@ -48,6 +49,8 @@ void TestListTickX11::initTestCase()
     m_fixture = std::make_unique<MainFormFixture>();
     m = m_fixture->start();
     QVERIFY(m);
+    // The start page's inbox first, so that no load of the start-up takes the list's place.
+    QVERIFY(waitForMailTab(m, {kYahooInbox}));
     QVERIFY(navigateAndWait(m->WebBrowser1, kYahooList));
     m->TextSpam->setText(QStringLiteral("pills,prize,"));
     m->CheckSpamUnread->setValue(0);

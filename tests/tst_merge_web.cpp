@@ -197,7 +197,9 @@ void TestMergeWeb::initTestCase()
     f->setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
     f->setSetting(QStringLiteral("savesent"), QStringLiteral("1"));
     m = f->start();
-    QVERIFY(waitUntilIdle(m->WebBrowser1));
+    // The start page and the inbox it leads to have come: no load of the start-up
+    // takes the place of a page a test goes to.
+    QVERIFY(waitForMailTab(m, {kYahooInbox}));
     const QString book = f->progDir() + QStringLiteral("addrbooks/merge.csv");
     QVERIFY(writeFile(book, "\"First\",\"Last\",\"Email\",\"Notes\",\"\"\r\n"
                             "\"Ann\",\"Lee\",\"ann@x.test\",\"<<Last>>\",\"\"\r\n"

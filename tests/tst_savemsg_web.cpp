@@ -1,6 +1,7 @@
 // "Save Msg" on message views of both services in several languages: the
 // file lands in the chosen folder with its name and content, and the list
 // shows it once the folder is selected.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
@@ -72,6 +73,9 @@ void TestSaveMsgWeb::initTestCase()
     m_fixture = std::make_unique<MainFormFixture>();
     m = m_fixture->start();
     QVERIFY(m);
+    // The start page and the inbox it leads to have come: no load of the start-up
+    // takes the place of a page a test goes to.
+    QVERIFY(waitForMailTab(m, {kYahooInbox}));
 }
 
 void TestSaveMsgWeb::cleanupTestCase()

@@ -1,6 +1,7 @@
 // The store's windows as a user meets them under a real X server: the find
 // window takes the keys when it is opened, and no caption of a dialog is cut
 // off at the size it is shown.
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
@@ -127,8 +128,9 @@ void TestStoreDialogsX11::initTestCase()
     m_fixture->setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
     m = m_fixture->start();
     QVERIFY(m);
-    // The start page's arrival sets the address bar; it must not do so during a test.
-    QVERIFY(waitUntilIdle(m->WebBrowser1, 30000));
+    // The start page's arrival, and that of the inbox it leads to, set the
+    // address bar; they must not do so during a test.
+    QVERIFY(waitForMailTab(m, {kYahooInbox}, 30000));
     QVERIFY(xActivate(m));
 }
 

@@ -5,6 +5,7 @@
 // tool tips, and long addresses shown from their start. With QM_SCREENSHOT_DIR
 // set, each state is saved there as a PNG.
 
+#include "support/composepage.h"
 #include "support/mainformfixture.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
@@ -36,6 +37,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUrl>
 #include <QtTest>
 
 using qm::test::FixtureResponse;
@@ -346,6 +348,7 @@ void TestWindowSizesX11::browserOverflowMenuShowsCaptions()
     QVERIFY(m);
     QVERIFY(qm::test::xResizeOuter(m, QSize(400, 300), 100));
     m->TabStrip2->selectTab(5);
+    FixtureServer::instance().clearRequests();
     QStringList captions;
     QVERIFY(pickFromOverflow(m->Toolbar1, QStringLiteral("hotmail"), &captions));
     QVERIFY(!captions.isEmpty());
@@ -355,7 +358,10 @@ void TestWindowSizesX11::browserOverflowMenuShowsCaptions()
     }
     QVERIFY2(captions.contains(QStringLiteral("Go to Hotmail | Go to Hotmail")), qPrintable(captions.join(u',')));
     QTRY_COMPARE(m->TabStrip2->SelectedIndex(), 1);
-    QCOMPARE(m->AddressCombo->Text(), m->TextHotmail->Text());
+    // The mail tab asks for the start page and shows it, or the inbox it leads to.
+    const QUrl start(m->TextHotmail->Text());
+    QTRY_VERIFY(!FixtureServer::instance().requests("GET", start.host() + start.path()).isEmpty());
+    QVERIFY(qm::test::waitForMailTab(m, {start.toString(), qm::test::kHotmailInbox}));
 }
 
 // With the splitter dragged to its left limit, the "X" keeps clear of the
@@ -420,7 +426,8 @@ void TestWindowSizesX11::longAddressesShowTheirStart()
     qm::MainForm *m = start(f);
     QVERIFY(m);
     QLineEdit *bar = m->AddressCombo->lineEdit();
-    QTRY_COMPARE(m->AddressCombo->Text(), longAddress);
+    // The start page has come: its arrival writes the bar, and must not do so while the bar is typed into.
+    QVERIFY(qm::test::waitForMailTab(m, {longAddress}));
     // Shown from its start: the caret before "http", the text not scrolled.
     auto showsStart = [](QLineEdit *edit) {
         edit->grab(); // lays the text out as it is drawn

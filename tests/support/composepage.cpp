@@ -8,6 +8,8 @@
 #include "platform/htmldom.h"
 #include "platform/webbrowser.h"
 
+#include <QCoreApplication>
+
 namespace qm::test {
 
 QString inboxOf(const QString &service)
@@ -65,6 +67,26 @@ bool showInboxAndCompose(MainForm *m, const QString &inbox, const QString &compo
     return true;
 }
 
+bool waitForMailTab(MainForm *m, const QStringList &addresses, int timeoutMs)
+{
+    const auto rests = [&] {
+        const QString shown = m->WebBrowser1->LocationURL();
+        return !m->WebBrowser1->Busy() && addresses.contains(shown) && m->AddressCombo->Text() == shown;
+    };
+    // The load's own completion events may still be queued, and the program
+    // may go on from the page in them: they run, then the mail tab is looked at again.
+    for (int round = 0; round < 2; ++round) {
+        if (!waitUntil(rests, timeoutMs)) {
+            qWarning("the mail tab shows %s (address bar %s), not one of %s",
+                     qPrintable(m->WebBrowser1->LocationURL()), qPrintable(m->AddressCombo->Text()),
+                     qPrintable(addresses.join(QStringLiteral(", "))));
+            return false;
+        }
+        QCoreApplication::sendPostedEvents();
+    }
+    return true;
+}
+
 bool settleBrowsers(std::initializer_list<WebBrowser *> browsers, int timeoutMs)
 {
     auto idle = [&] {
@@ -74,12 +96,19 @@ bool settleBrowsers(std::initializer_list<WebBrowser *> browsers, int timeoutMs)
         }
         return true;
     };
-    for (int round = 0; round < 2; ++round) {
+    // A finished load's queued events may start another load, and that one's
+    // events the next (a signed-in page goes on to its inbox, whose arrival
+    // preloads a compose page): idle counts once a pause has started nothing,
+    // twice in a row.
+    constexpr int kMaxRounds = 12;
+    int quiet = 0;
+    for (int round = 0; round < kMaxRounds && quiet < 2; ++round) {
         if (!waitUntil(idle, timeoutMs))
             return false;
         spin(40);
+        quiet = idle() ? quiet + 1 : 0;
     }
-    return idle();
+    return quiet >= 2;
 }
 
 } // namespace qm::test

@@ -6,6 +6,7 @@
 #include "automation/sitepages.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 
@@ -35,9 +36,18 @@ void setComposeField(WebBrowser *b, const QString &service, QLatin1String Compos
 // a warning that names the step, when a step fails.
 bool showInboxAndCompose(MainForm *m, const QString &inbox, const QString &composeAddress);
 
-// Waits until none of the browsers is busy, twice with a short pause between
-// (a finished load can start another); false when one stays busy past
-// timeoutMs in either round.
+// Waits until the mail tab rests on one of addresses: its browser idle there
+// and the address bar showing the address, which the mail tab's completed
+// navigation writes. A load may be followed by the program's own next one (a
+// signed-in page goes on to its inbox): list the page the caller waits for,
+// or the signed-in page and its inbox when either will do. False, with a
+// warning that names what the mail tab shows, when none comes.
+bool waitForMailTab(MainForm *m, const QStringList &addresses, int timeoutMs = 10000);
+
+// Waits until none of the browsers is busy and a short pause after starts no
+// load, twice in a row (a finished load can start another, and that one the
+// next); false when one stays busy past timeoutMs in a round, or when loads
+// keep starting.
 bool settleBrowsers(std::initializer_list<WebBrowser *> browsers, int timeoutMs);
 
 } // namespace qm::test
