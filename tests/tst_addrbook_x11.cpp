@@ -537,10 +537,11 @@ void TestAddrBookX11::bookChangedByAnotherProgram()
     QVERIFY(waitUntil([&] { return m->open_address_book == path && !g->isHidden(); }));
     QVERIFY(writeFile(path, theirs));
     MessageBoxSeen unasked;
-    xPressOnNextMessageBox(Qt::Key_Escape, &unasked);
+    QPointer<QTimer> unaskedWatch = xPressOnNextMessageBox(Qt::Key_Escape, &unasked);
     QVERIFY(clickOpen(other));
     QVERIFY(waitUntil([&] { return m->open_address_book == other; }));
     xSettle(200);
+    delete unaskedWatch; // else it would answer the question below
     QVERIFY(!unasked.shown);
     QCOMPARE(readFile(path), theirs);
 

@@ -55,8 +55,9 @@ inline void pressOnNextMessageBox(Qt::Key key, MessageBoxSeen *seen, int timeout
 // Under the X harness: presses key through the X server on the next message
 // box once that box has the X focus; *seen gets its text. The box may open
 // inside the caller's own key press or click, so the answer comes from the
-// event loop the box runs.
-inline void xPressOnNextMessageBox(int key, MessageBoxSeen *seen)
+// event loop the box runs. A caller that expects no box deletes the returned
+// watcher once it has checked, so that it cannot answer a later box.
+inline QPointer<QTimer> xPressOnNextMessageBox(int key, MessageBoxSeen *seen)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(20);
@@ -73,6 +74,7 @@ inline void xPressOnNextMessageBox(int key, MessageBoxSeen *seen)
         xKey(key);
     });
     timer->start();
+    return timer;
 }
 
 } // namespace qm::test
