@@ -329,7 +329,9 @@ public:
     // ---- end area: savedmsgs ----
 
     // ---- area: addrbook ----
-    void SaveAddressList();
+    // False when the book's changes could not be written and the user kept
+    // them; with askToDrop the user is asked whether to go on without them.
+    bool SaveAddressList(bool askToDrop = false);
     void AddAddressRow();
     void DeleteSelectedAddresses();
     void CommandTo_Click();

@@ -124,7 +124,8 @@ void MainForm::connectAddressBook()
 void MainForm::Open_CSV()
 {
     connectAddressBook();
-    SaveAddressList();                                                   // 1
+    if (!SaveAddressList(true))                                          // 1
+        return; // the typed rows stay in the grid
 
     const bool paletteWasOpen = FormEmail::isOpen();                     // 2
     if (paletteWasOpen)
@@ -189,12 +190,12 @@ void MainForm::Open_CSV()
         emailaddress_Click();
 }
 
-void MainForm::SaveAddressList()
+bool MainForm::SaveAddressList(bool askToDrop)
 {
     // Only a book that was read to its end is written: a grid without a book
     // takes no typing.
     if (open_address_book.isEmpty() || !book_read_complete)
-        return;
+        return true;
     const QList<QStringList> &grid = MSFlexGrid1->cells();
     QList<QStringList> typedRows;
     if (blank_entry_row > 0 && blank_entry_row < grid.size()) {
@@ -205,7 +206,7 @@ void MainForm::SaveAddressList()
     const int sortCol = last_sort_col.value_or(-1);
     // A book nobody changed stays as it is on disk, whoever wrote it last.
     if (!bookRowsChanged(rows, sortCol, last_sort_header, open_book_rows))
-        return;
+        return true;
     const QString name = bookDisplayName(open_address_book);
     const QString changedElsewhere = name + QStringLiteral(" was changed by another program since it was opened.");
     QString target = open_address_book;
@@ -217,29 +218,41 @@ void MainForm::SaveAddressList()
         else if (MsgBox(this, changedElsewhere + QStringLiteral(" Save your changes over it?"), MsgButtons::YesNo,
                         MsgIcon::Question, APP_NAME, MsgAnswer::No)
                  != MsgAnswer::Yes)
-            return;
+            return true;
     }
     BookEncoding encoding = open_book_encoding;
     if (!writeAddressBook(target, open_book_kind, rows, sortCol, last_sort_header, &encoding, open_book_hint)) {
-        MsgBox(this, QStringLiteral("Unable to save the address book ") + name
-                   + QStringLiteral(". Your changes to it were not saved."),
-               MsgButtons::OK, MsgIcon::None, APP_NAME);
-        return;
+        const QString failed = QStringLiteral("Unable to save the address book ") + name
+                               + QStringLiteral(". Your changes to it were not saved.");
+        if (!askToDrop || MessagesToStandardError()) {
+            MsgBox(this, failed, MsgButtons::OK, MsgIcon::None, APP_NAME);
+            return false;
+        }
+        if (MsgBox(this, failed + QStringLiteral(" Close it all the same and lose them?"), MsgButtons::YesNo,
+                   MsgIcon::Question, APP_NAME, MsgAnswer::No)
+            != MsgAnswer::Yes)
+            return false;
+        // Given up: the book is taken as it was read, so no later save point asks again.
+        open_book_rows = rows;
+        open_book_rows.first() = bookHeaderAsWritten(rows.first(), sortCol, last_sort_header);
+        return true;
     }
     if (target != open_address_book) {
         MsgBox(this, changedElsewhere + QStringLiteral(" Your changes were saved in ") + target + u'.', MsgButtons::OK,
                MsgIcon::None, APP_NAME);
-        return;
+        return true;
     }
     open_book_encoding = encoding;
     open_book_stamp = bookStamp(open_address_book);
     open_book_rows = rows;
     open_book_rows.first() = bookHeaderAsWritten(rows.first(), sortCol, last_sort_header);
+    return true;
 }
 
 void MainForm::NewAddressBook()
 {
-    SaveAddressList();
+    if (!SaveAddressList(true))
+        return; // the typed rows stay in the grid
     DialogNewAddrBook dialog(this);
     dialog.exec();
 }

@@ -912,38 +912,62 @@ void TestAddrBookGui::savePointThatCannotWrite_data()
 {
     QTest::addColumn<QString>("savePoint");
     QTest::addColumn<bool>("writable");
-    QTest::newRow("opening another book") << "open" << false;
-    QTest::newRow("creating a book") << "new" << false;
-    QTest::newRow("starting an import") << "import" << false;
-    QTest::newRow("opening another book, writable") << "open" << true;
-    QTest::newRow("starting an import, writable") << "import" << true;
+    QTest::addColumn<int>("answer"); // to the question whether to go on without the changes
+    QTest::addColumn<bool>("goesOn");
+    const int none = int(MsgAnswer::OK);
+    QTest::newRow("opening another book, changes kept") << "open" << false << int(MsgAnswer::No) << false;
+    QTest::newRow("opening another book, changes given up") << "open" << false << int(MsgAnswer::Yes) << true;
+    QTest::newRow("creating a book, changes kept") << "new" << false << int(MsgAnswer::No) << false;
+    QTest::newRow("creating a book, changes given up") << "new" << false << int(MsgAnswer::Yes) << true;
+    QTest::newRow("starting an import") << "import" << false << none << true;
+    QTest::newRow("opening another book, writable") << "open" << true << none << true;
+    QTest::newRow("starting an import, writable") << "import" << true << none << true;
 }
 
+// A book that cannot be written at a save point: the user is told; where the
+// grid would be emptied, the user is asked first and No keeps the typed rows
+// in the grid, the same book open.
 void TestAddrBookGui::savePointThatCannotWrite()
 {
     QFETCH(QString, savePoint);
     QFETCH(bool, writable);
+    QFETCH(int, answer);
+    QFETCH(bool, goesOn);
     const QString path = openBook(kFiveEntries);
     g->setTextMatrix(1, 0, QStringLiteral("Annie"));
     if (!writable)
         QVERIFY(makeUnwritable(path));
+    msgbox_seam::setNextAnswers({MsgAnswer(answer)});
 
+    bool dialogShown = false;
     if (savePoint == u"open") {
         openBook(kFiveEntries);
     } else if (savePoint == u"new") {
-        onNextModal<DialogNewAddrBook>(this, [](DialogNewAddrBook *d) { d->CancelButton->click(); });
+        onNextModal<DialogNewAddrBook>(this, [&dialogShown](DialogNewAddrBook *d) {
+            dialogShown = true;
+            d->CancelButton->click();
+        });
         m->menuItem(QStringLiteral("FileNewProject"))->trigger();
+        QTRY_COMPARE(dialogShown, goesOn);
     } else {
         filedialog_seam::setNextFileName(QString()); // the import is cancelled at its file dialog
         m->menuItem(QStringLiteral("Import"))->trigger();
     }
     const QString name = QFileInfo(path).fileName();
-    QCOMPARE(msgbox_seam::shownTexts(), writable ? QStringList() : QStringList{kCannotSave.arg(name)});
+    const bool asked = !writable && savePoint != u"import";
+    const QString told = kCannotSave.arg(name) + (asked ? QStringLiteral(" Close it all the same and lose them?") : QString());
+    QCOMPARE(msgbox_seam::shownTexts(), writable ? QStringList() : QStringList{told});
     if (writable)
         QVERIFY(readFile(path).contains("\"Annie\""));
     else
         QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(m->open_address_book == path, !goesOn || savePoint != u"open");
+    if (!goesOn)
+        QCOMPARE(g->TextMatrix(1, 0), QStringLiteral("Annie"));
+    msgbox_seam::setNextAnswers({MsgAnswer::Yes});
     openBook(kFiveEntries); // the next test starts from a book that can be written
+    msgbox_seam::clear();
+    msgbox_seam::setAutoAnswer(MsgAnswer::OK);
 }
 
 void TestAddrBookGui::bookThatCannotBeReadTakesNothing_data()

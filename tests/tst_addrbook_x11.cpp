@@ -236,8 +236,8 @@ void TestAddrBookX11::bookThatCannotBeWritten()
     QVERIFY(start());
     FlexGrid *g = m->MSFlexGrid1;
 
-    // At a save point (opening another book) the user is told, and the book
-    // that could be opened is opened all the same.
+    // At a save point (opening another book) the user is told and asked;
+    // Enter (No) keeps the typed rows in the grid, Y opens the other book.
     const QString stuck = writeBook(QStringLiteral("stuck.csv"), kBook);
     openAddressBook(m, stuck);
     QVERIFY(xClick(g->viewport(), cellCentre(g, 2, 0)));
@@ -247,12 +247,19 @@ void TestAddrBookX11::bookThatCannotBeWritten()
     QVERIFY(waitUntil([&] { return g->TextMatrix(2, 0) == u"Anna"; }));
     QVERIFY(makeUnwritable(stuck));
     const QString other = writeBook(QStringLiteral("other.csv"), kBook);
-    MessageBoxSeen seen;
-    xPressOnNextMessageBox(Qt::Key_Return, &seen);
+    MessageBoxSeen kept;
+    xPressOnNextMessageBox(Qt::Key_Return, &kept);
     QVERIFY(clickOpen(other));
-    QVERIFY(waitUntil([&] { return seen.shown && m->open_address_book == other; }));
-    QCOMPARE(seen.text, kCannotSave.arg(QStringLiteral("stuck.csv")));
-    QCOMPARE(seen.defaultButton, QStringLiteral("OK"));
+    QVERIFY(waitUntil([&] { return kept.shown && !QApplication::activeModalWidget(); }));
+    QCOMPARE(kept.text, kCannotSave.arg(QStringLiteral("stuck.csv"))
+                            + QStringLiteral(" Close it all the same and lose them?"));
+    QCOMPARE(kept.defaultButton, QStringLiteral("No"));
+    QCOMPARE(m->open_address_book, stuck);
+    QCOMPARE(g->TextMatrix(2, 0), QStringLiteral("Anna"));
+    MessageBoxSeen dropped;
+    xPressOnNextMessageBox(Qt::Key_Y, &dropped);
+    QVERIFY(clickOpen(other));
+    QVERIFY(waitUntil([&] { return dropped.shown && m->open_address_book == other; }));
     QVERIFY(QFileInfo(stuck).isDir());
     QCOMPARE(g->TextMatrix(1, 0), QStringLiteral("Cy"));
 
