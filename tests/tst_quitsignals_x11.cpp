@@ -305,6 +305,26 @@ private:
     const QDateTime m_old = QDateTime::currentDateTime().addDays(-2);
 };
 
+// Starts the program on session's display and, once its window is up and the
+// start page asked for, types "zed" into the address grid's cell at cell.
+bool startAndEditCell(OtherXSession &session, ProgramRun &run, QPoint cell, XWindowSeen *area)
+{
+    if (!run.start(session.name())
+        || !qm::test::waitUntil(
+            [&] { return (*area = xWindowNamed(QStringLiteral("Quillmate"), session.name())).viewable; }, 30000)
+        || !qm::test::waitUntil(
+            [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); },
+            30000)) {
+        qWarning("the program's window did not come up with its start page");
+        return false;
+    }
+    qm::test::xSettle(500);
+    session.click(area->origin + cell);
+    qm::test::xSettle(300);
+    session.type(QStringLiteral("zed"));
+    return true;
+}
+
 } // namespace
 
 class TestQuitSignalsX11 : public QObject
@@ -634,17 +654,8 @@ void TestQuitSignalsX11::displayGoneKeepsEdit()
     ProgramRun run;
     QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=1\r\n")));
     FixtureServer::instance().clearRequests();
-    QVERIFY(run.start(session.name()));
     XWindowSeen area;
-    QVERIFY(qm::test::waitUntil(
-        [&] { return (area = xWindowNamed(QStringLiteral("Quillmate"), session.name())).viewable; }, 30000));
-    QVERIFY(qm::test::waitUntil(
-        [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000));
-    qm::test::xSettle(500);
-
-    session.click(area.origin + m_layout.cell);
-    qm::test::xSettle(300);
-    session.type(QStringLiteral("zed"));
+    QVERIFY(startAndEditCell(session, run, m_layout.cell, &area));
     session.key(XK_h, {XK_Control_L});
     // The template dialog comes up once the keys before it have been taken.
     session.key(XK_j, {XK_Control_L});
@@ -703,17 +714,8 @@ void TestQuitSignalsX11::displayGoneUnderWindow()
         slow.delayMs = 60000;
         FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/Send"), slow);
     }
-    QVERIFY(run.start(session.name()));
     XWindowSeen area;
-    QVERIFY(qm::test::waitUntil(
-        [&] { return (area = xWindowNamed(QStringLiteral("Quillmate"), session.name())).viewable; }, 30000));
-    QVERIFY(qm::test::waitUntil(
-        [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000));
-    qm::test::xSettle(500);
-
-    session.click(area.origin + m_layout.cell);
-    qm::test::xSettle(300);
-    session.type(QStringLiteral("zed"));
+    QVERIFY(startAndEditCell(session, run, m_layout.cell, &area));
     // A window that comes up has seen every key sent before it.
     const auto windowUp = [&session](const QString &name, XWindowSeen *where = nullptr) {
         return qm::test::waitUntil([&] {
