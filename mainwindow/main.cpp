@@ -50,7 +50,7 @@ int main(int argc, char **argv)
     // question; a session manager's save request and a lost display run its
     // saving steps.
     qm::quitsignals::watch([&form] { form->EndForSignal(); });
-    qm::quitsignals::armDisplayLoss([&form] { form->EndForLostDisplay(); });
+    qm::quitsignals::armDisplayLoss([&form] { form->SaveSession(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, form.get(), [&form] {
         qm::SetMessagesToStandardError(true);
         form->SaveSession();

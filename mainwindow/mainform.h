@@ -269,16 +269,15 @@ public:
 
     // ---- shut-down ----
     void Form_Unload();
-    // The shut-down's saving steps alone: the open book and the settings (as
-    // far as the start-up has read them). A session manager's save request
-    // and a lost display run them.
+    // The shut-down's saving steps alone: the template dialog's typed text
+    // when its Save accepts it, the open book and the settings (as far as the
+    // start-up has read them). A session manager's save request and a lost
+    // display run them.
     void SaveSession();
     // A logout signal: the template dialog's typed text is saved when its
     // Save accepts it, the shut-down runs without asking anything and the
     // window goes. Nothing is written before the start-up has read the settings.
     void EndForSignal();
-    // The X server has gone: what EndForSignal saves, with no window touched.
-    void EndForLostDisplay();
     // The shut-down has begun (or the start-up was cut short by a signal).
     bool unloaded() const { return m_unloaded; }
 

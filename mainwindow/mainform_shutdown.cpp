@@ -94,6 +94,7 @@ void MainForm::SaveSettings()
 
 void MainForm::SaveSession()
 {
+    DialogTemplate::SaveTypedText();
     SaveBook();
     SaveSettings();
 }
@@ -110,12 +111,6 @@ void MainForm::EndForSignal()
     DialogTemplate::unload();
     Form_Unload();
     hide();
-}
-
-void MainForm::EndForLostDisplay()
-{
-    DialogTemplate::SaveTypedText();
-    SaveSession();
 }
 
 } // namespace qm

@@ -59,6 +59,8 @@ void beginEnd()
 std::function<void()> g_saveOnDisplayLoss;
 bool g_displayArmed = false;
 bool g_atExitRegistered = false;
+bool g_handlerInstalled = false;
+QtMessageHandler g_previousHandler = nullptr;
 std::thread::id g_mainThread;
 
 bool displayBroken()
@@ -68,9 +70,9 @@ bool displayBroken()
     return connection && xcb_connection_has_error(connection) != 0;
 }
 
-// Qt calls exit(1) when the X connection breaks; the exit handlers run on the
-// thread that called it, with every object of the program still alive.
-void atExit()
+// Saves once and ends the process with status 0, when the X connection is
+// broken and this is the main thread.
+void saveForLostDisplay()
 {
     if (!g_displayArmed || std::this_thread::get_id() != g_mainThread || !displayBroken())
         return;
@@ -79,9 +81,30 @@ void atExit()
     if (g_saveOnDisplayLoss)
         g_saveOnDisplayLoss();
     std::fflush(nullptr);
-    // The rest of the exit would tear down the windows' objects under the
-    // running program.
     ::_exit(0);
+}
+
+// Qt reports a broken X connection with a warning on the main thread and then
+// calls exit(1). The exit runs the destructors of the static objects made
+// after this program's exit handler was registered (the settings file's lock
+// list among them) before that handler, so the saving is done at the
+// warning, while everything still exists.
+void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_previousHandler) {
+        g_previousHandler(type, context, message);
+    } else {
+        std::fputs(qPrintable(qFormatLogMessage(type, context, message)), stderr);
+        std::fputc('\n', stderr);
+    }
+    if (type == QtWarningMsg)
+        saveForLostDisplay();
+}
+
+// The same at the exit itself, for a broken connection Qt did not report.
+void atExit()
+{
+    saveForLostDisplay();
 }
 
 } // namespace
@@ -138,6 +161,10 @@ void armDisplayLoss(std::function<void()> save)
     g_saveOnDisplayLoss = std::move(save);
     g_mainThread = std::this_thread::get_id();
     g_displayArmed = true;
+    if (!g_handlerInstalled) {
+        g_previousHandler = qInstallMessageHandler(onMessage);
+        g_handlerInstalled = true;
+    }
     if (!g_atExitRegistered)
         g_atExitRegistered = std::atexit(atExit) == 0;
 }

@@ -29,9 +29,9 @@ void watch(std::function<void()> onSignal);
 bool ended();
 
 // While armed, a broken connection to the X server (after which Qt exits the
-// process) runs save first, from the exit, with message boxes sent to
-// standard error; the process then ends with status 0. Arm once the program's
-// windows exist and disarm before they go.
+// process) runs save first, before Qt's exit begins, with message boxes sent
+// to standard error; the process then ends with status 0. Arm once the
+// program's windows exist and disarm before they go.
 void armDisplayLoss(std::function<void()> save);
 void disarmDisplayLoss();
 

@@ -2,6 +2,7 @@
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
 
+#include "mainwindow/dialogtemplate.h"
 #include "mainwindow/spamkeys.h"
 #include "platform/controls.h"
 #include "platform/profile.h"
@@ -13,8 +14,10 @@
 #include "platform/twips.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using qm::test::MainFormFixture;
@@ -36,6 +39,8 @@ private slots:
     void companionProgramStartedWithoutArguments();
     void noWindowOutlivesTheMainWindow();
     void sessionSaveKeepsTheWindow();
+    void sessionSaveKeepsTypedTemplate_data();
+    void sessionSaveKeepsTypedTemplate();
 };
 
 void TestMainFormShutdown::normalStateWritesPlacement()
@@ -295,6 +300,53 @@ void TestMainFormShutdown::sessionSaveKeepsTheWindow()
     m->SaveSession();
     qm::SetMessagesToStandardError(false);
     QCOMPARE(f.iniValue("Settings", "gotoinbox"), QStringLiteral("1"));
+    f.close();
+}
+
+// A session manager's save request saves what is typed in the template
+// dialog as the lost display does: when Save takes it, without a question;
+// otherwise Save's refusal goes to standard error and nothing is written.
+void TestMainFormShutdown::sessionSaveKeepsTypedTemplate_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the chosen template") << QStringLiteral("example.txt");
+    QTest::newRow("a new one without a name") << QString();
+}
+
+void TestMainFormShutdown::sessionSaveKeepsTypedTemplate()
+{
+    QFETCH(QString, name);
+    MainFormFixture f;
+    f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
+    qm::MainForm *m = f.start();
+    const QString templates = f.progDir() + QStringLiteral("templates/");
+    const QByteArray before = qm::test::readFile(templates + QStringLiteral("example.txt"));
+    QVERIFY(before.startsWith("Hello from Quillmate\r\n"));
+    bool ran = false;
+    QTimer::singleShot(0, m, [&] {
+        auto close = qScopeGuard([] { qm::DialogTemplate::unload(); });
+        qm::DialogTemplate *d = qm::DialogTemplate::instance();
+        QVERIFY(d);
+        if (name.isEmpty())
+            d->Combo1->setText(name);
+        d->Text1->setText(QStringLiteral("Session subject"));
+        QVERIFY(d->template_edited);
+        qm::SetMessagesToStandardError(true);
+        m->SaveSession();
+        qm::SetMessagesToStandardError(false);
+        // The dialog stays as it was; only a saved template counts as unchanged.
+        QCOMPARE(qm::DialogTemplate::instance(), d);
+        QCOMPARE(d->template_edited, name.isEmpty());
+        ran = true;
+    });
+    qm::DialogTemplate::showModal(m);
+    QVERIFY(ran);
+    const QByteArray after = qm::test::readFile(templates + QStringLiteral("example.txt"));
+    if (name.isEmpty())
+        QCOMPARE(after, before);
+    else
+        QVERIFY2(after.startsWith("Session subject\r\n"), after.constData());
+    QCOMPARE(QDir(templates).entryList(QDir::Files), QStringList{QStringLiteral("example.txt")});
     f.close();
 }
 

@@ -11,6 +11,7 @@
 #include "support/webtestmain.h"
 #include "support/xsession.h"
 
+#include "mainwindow/dialogmerge.h"
 #include "mainwindow/dialogtemplate.h"
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
@@ -27,11 +28,13 @@
 #include "support/xlib.h"
 
 #include <csignal>
+#include <initializer_list>
 #include <optional>
 #include <thread>
 
 using qm::test::FixtureResponse;
 using qm::test::FixtureServer;
+using qm::DialogMerge;
 using qm::DialogTemplate;
 using qm::test::MainFormFixture;
 using qm::test::XWindowSeen;
@@ -41,21 +44,36 @@ namespace {
 
 constexpr int kLeft = 1500, kTop = 1500, kWidth = 9000, kHeight = 7005;
 
-// The titles of the windows the window manager keeps on the test's display.
-QStringList clientTitles()
+// What xprop says of a window on display (the test's own when empty).
+QString xprop(QStringList args, const QString &display)
 {
-    const auto run = [](const QStringList &args) {
-        QProcess p;
-        p.start(QStringLiteral("xprop"), args);
-        p.waitForFinished(5000);
-        return QString::fromLocal8Bit(p.readAllStandardOutput());
-    };
-    QStringList titles;
+    if (!display.isEmpty())
+        args = QStringList{QStringLiteral("-display"), display} + args;
+    QProcess p;
+    p.start(QStringLiteral("xprop"), args);
+    p.waitForFinished(5000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+const QRegularExpression &windowIds()
+{
     static const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
+    return id;
+}
+
+QString windowTitle(const QString &id, const QString &display)
+{
     static const QRegularExpression name(QStringLiteral("= \"(.*)\""));
-    const QString list = run({QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
-    for (auto it = id.globalMatch(list.mid(list.indexOf(u'#') + 1)); it.hasNext();)
-        titles << name.match(run({QStringLiteral("-id"), it.next().captured(), QStringLiteral("_NET_WM_NAME")})).captured(1);
+    return name.match(xprop({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME")}, display)).captured(1);
+}
+
+// The titles of the windows the window manager keeps on display.
+QStringList clientTitles(const QString &display = QString())
+{
+    QStringList titles;
+    const QString list = xprop({QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")}, display);
+    for (auto it = windowIds().globalMatch(list.mid(list.indexOf(u'#') + 1)); it.hasNext();)
+        titles << windowTitle(it.next().captured(), display);
     return titles;
 }
 
@@ -72,7 +90,15 @@ struct Layout
     int titleBar = 0; // height of the window manager's title bar
     // In the template dialog's client area: New, the subject and the body.
     QPoint templateNew, templateSubject, templateBody;
+    QPoint newFolder;  // the saved-messages frame's New Folder button
+    QPoint mergeStart; // in the merge window's client area: Start
 };
+
+void routeSignInPage()
+{
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/login"),
+                                    FixtureResponse::html("<html><body>Sign in</body></html>"));
+}
 
 constexpr const char *kKeptSettings = "deffolder=Saved\r\ndeftemplate=example.txt\r\nunreadnum=2\r\n"
                                       "spamunread=0\r\nsmail=0\r\nshowemail=0\r\n";
@@ -121,30 +147,40 @@ public:
 
     QString name() const { return m_name; }
 
+    // The window manager holds a click until it has looked at it, while keys
+    // sent after it go on: this returns once the click has gone on too.
     void click(QPoint at)
     {
         XTestFakeMotionEvent(m_dpy, -1, at.x(), at.y(), CurrentTime);
         XTestFakeButtonEvent(m_dpy, Button1, True, CurrentTime);
         XTestFakeButtonEvent(m_dpy, Button1, False, CurrentTime);
         XSync(m_dpy, False);
+        qm::test::waitUntil([this] {
+            if (XGrabPointer(m_dpy, DefaultRootWindow(m_dpy), False, 0, GrabModeAsync, GrabModeAsync, 0, 0,
+                             CurrentTime) != GrabSuccess)
+                return false;
+            XUngrabPointer(m_dpy, CurrentTime);
+            XSync(m_dpy, False);
+            return true;
+        }, 5000);
     }
 
-    // Lower-case letters, digits and blanks.
+    // Lower-case letters, digits, blanks and full stops.
     void type(const QString &text)
     {
         for (const QChar ch : text)
-            key(ch == u' ' ? XK_space : KeySym(ch.unicode()));
+            key(ch == u' ' ? XK_space : ch == u'.' ? XK_period : KeySym(ch.unicode()));
     }
 
-    void key(KeySym sym, bool control = false)
+    // One key, with the modifier keys held (XK_Control_L, XK_Alt_L).
+    void key(KeySym sym, std::initializer_list<KeySym> held = {})
     {
-        const KeyCode ctrl = XKeysymToKeycode(m_dpy, XK_Control_L);
-        if (control)
-            XTestFakeKeyEvent(m_dpy, ctrl, True, CurrentTime);
+        for (const KeySym modifier : held)
+            XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, modifier), True, CurrentTime);
         XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, sym), True, CurrentTime);
         XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, sym), False, CurrentTime);
-        if (control)
-            XTestFakeKeyEvent(m_dpy, ctrl, False, CurrentTime);
+        for (const KeySym modifier : held)
+            XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, modifier), False, CurrentTime);
         XSync(m_dpy, False);
     }
 
@@ -284,6 +320,26 @@ bool startOnTestDisplay(ProgramRun &run, XWindowSeen *area)
     return true;
 }
 
+// Starts the program on session's display and, once its window is up and the
+// start page asked for, types "zed" into the address grid's cell at cell.
+bool startAndEditCell(OtherXSession &session, ProgramRun &run, QPoint cell, XWindowSeen *area)
+{
+    if (!run.start(session.name())
+        || !qm::test::waitUntil(
+            [&] { return (*area = xWindowNamed(QStringLiteral("Quillmate"), session.name())).viewable; }, 30000)
+        || !qm::test::waitUntil(
+            [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); },
+            30000)) {
+        qWarning("the program's window did not come up with its start page");
+        return false;
+    }
+    qm::test::xSettle(500);
+    session.click(area->origin + cell);
+    qm::test::xSettle(300);
+    session.type(QStringLiteral("zed"));
+    return true;
+}
+
 } // namespace
 
 class TestQuitSignalsX11 : public QObject
@@ -301,6 +357,8 @@ private slots:
     void signalSoonAfterStart_data();
     void signalSoonAfterStart();
     void displayGoneKeepsEdit();
+    void displayGoneUnderWindow_data();
+    void displayGoneUnderWindow();
 
 private:
     Layout m_layout;
@@ -312,8 +370,7 @@ void TestQuitSignalsX11::initTestCase()
         QSKIP("no Xvfb/openbox here");
     if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
         QSKIP("no xwininfo here");
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/login"),
-                                    FixtureResponse::html("<html><body>Sign in</body></html>"));
+    routeSignInPage();
     MainFormFixture f;
     f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
     f.setSetting(QStringLiteral("setmax"), QStringLiteral("0"));
@@ -328,6 +385,12 @@ void TestQuitSignalsX11::initTestCase()
     const int y = qm::twipsToPx(grid->RowHeight(0)) + qm::twipsToPx(grid->RowHeight(1)) / 2;
     m_layout.cell = grid->mapTo(m, QPoint(qm::twipsToPx(grid->ColWidth(0)) / 2, y));
     m_layout.titleBar = m->geometry().top() - m->frameGeometry().top();
+    m_layout.newFolder = m->Command6->mapTo(m, m->Command6->rect().center());
+    DialogMerge::showDialog(m);
+    QVERIFY(DialogMerge::instance());
+    m_layout.mergeStart = DialogMerge::instance()->CommandStart->mapTo(
+        DialogMerge::instance(), DialogMerge::instance()->CommandStart->rect().center());
+    DialogMerge::unload();
     QTimer::singleShot(0, m, [this] {
         if (!qm::test::waitUntil([] { return DialogTemplate::instance() && DialogTemplate::instance()->isVisible(); },
                                  10000)) {
@@ -639,20 +702,11 @@ void TestQuitSignalsX11::displayGoneKeepsEdit()
     ProgramRun run;
     QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=1\r\n")));
     FixtureServer::instance().clearRequests();
-    QVERIFY(run.start(session.name()));
     XWindowSeen area;
-    QVERIFY(qm::test::waitUntil(
-        [&] { return (area = xWindowNamed(QStringLiteral("Quillmate"), session.name())).viewable; }, 30000));
-    QVERIFY(qm::test::waitUntil(
-        [] { return !FixtureServer::instance().requests("GET", QStringLiteral("/ym/login")).isEmpty(); }, 30000));
-    qm::test::xSettle(500);
-
-    session.click(area.origin + m_layout.cell);
-    qm::test::xSettle(300);
-    session.type(QStringLiteral("zed"));
-    session.key(XK_h, true);
+    QVERIFY(startAndEditCell(session, run, m_layout.cell, &area));
+    session.key(XK_h, {XK_Control_L});
     // The template dialog comes up once the keys before it have been taken.
-    session.key(XK_j, true);
+    session.key(XK_j, {XK_Control_L});
     QVERIFY(qm::test::waitUntil([&] { return xWindowNamed(QStringLiteral("Email Template"), session.name()).viewable; },
                                 20000));
 
@@ -664,6 +718,127 @@ void TestQuitSignalsX11::displayGoneKeepsEdit()
     QCOMPARE(run.value(QStringLiteral("gotoinbox")), QStringLiteral("1"));
     QCOMPARE(run.value(QStringLiteral("lastaddressbk")), run.book());
     QCOMPARE(run.changedSettings(), QStringList{QStringLiteral("hideaddr is 1")});
+}
+
+// The X server ends under each window the program opens (the merge window
+// also while a pass waits for the service): the program ends with status 0
+// in time, with the book, the settings and a typed template on disk.
+void TestQuitSignalsX11::displayGoneUnderWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("title"); // of the window up when the server ends
+    QTest::newRow("templates, text typed") << QStringLiteral("templates") << QStringLiteral("E-mail templates");
+    QTest::newRow("find") << QStringLiteral("find") << QStringLiteral("Find Address");
+    QTest::newRow("import") << QStringLiteral("import") << QStringLiteral("Import Data");
+    QTest::newRow("new address book") << QStringLiteral("new book") << QStringLiteral("New Address Book");
+    QTest::newRow("new folder") << QStringLiteral("new folder") << QStringLiteral("New Folder");
+    QTest::newRow("about") << QStringLiteral("about") << QStringLiteral("About Quillmate");
+    QTest::newRow("help") << QStringLiteral("help") << QStringLiteral("Quillmate Help");
+    QTest::newRow("file dialog") << QStringLiteral("file dialog") << QStringLiteral("Open Address List");
+    QTest::newRow("message box") << QStringLiteral("message box") << QStringLiteral("Quillmate");
+    QTest::newRow("mail merge, idle") << QStringLiteral("merge") << QStringLiteral("Mail Merge");
+    QTest::newRow("mail merge, mid-pass") << QStringLiteral("merge pass") << QStringLiteral("Mail Merge");
+}
+
+void TestQuitSignalsX11::displayGoneUnderWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, title);
+    OtherXSession session;
+    QVERIFY(session.start());
+    ProgramRun run;
+    QVERIFY(run.prepare(QString::fromLatin1(kKeptSettings) + QStringLiteral("welcome=1\r\n")));
+    // An export of another program's address book, for the import.
+    QVERIFY(qm::test::writeFile(run.prog() + QStringLiteral("addrbooks/contacts.csv"),
+                                "First Name,Last Name,E-mail Address\r\nAnn,Lee,ann@example.com\r\n"));
+    FixtureServer::instance().clearRequests();
+    auto routes = qScopeGuard([] {
+        FixtureServer::instance().resetRoutes();
+        routeSignInPage();
+    });
+    // The service takes its time over a merged message: the pass waits.
+    if (window == u"merge pass") {
+        FixtureResponse slow = FixtureResponse::html("<html><body>Sent</body></html>");
+        slow.delayMs = 60000;
+        FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/Send"), slow);
+    }
+    XWindowSeen area;
+    QVERIFY(startAndEditCell(session, run, m_layout.cell, &area));
+    // A window that comes up has seen every key sent before it.
+    const auto windowUp = [&session](const QString &name, XWindowSeen *where = nullptr) {
+        return qm::test::waitUntil([&] {
+            const XWindowSeen seen = xWindowNamed(name, session.name());
+            if (where)
+                *where = seen;
+            return seen.viewable;
+        }, 20000);
+    };
+    if (window == u"templates") {
+        XWindowSeen dialog;
+        session.key(XK_j, {XK_Control_L});
+        QVERIFY(windowUp(QStringLiteral("Email Template"), &dialog));
+        session.click(dialog.origin + m_layout.templateSubject);
+        session.key(XK_End);
+        session.type(QStringLiteral(" again"));
+        // The template's help.
+        session.key(XK_h, {XK_Alt_L});
+    } else if (window == u"find") {
+        session.key(XK_g, {XK_Control_L});
+    } else if (window == u"import") {
+        session.key(XK_f, {XK_Alt_L});
+        session.key(XK_i);
+        QVERIFY(windowUp(QStringLiteral("Import Address List")));
+        qm::test::xSettle(300);
+        session.type(QStringLiteral("contacts.csv"));
+        session.key(XK_Return);
+    } else if (window == u"new book") {
+        session.key(XK_f, {XK_Alt_L});
+        session.key(XK_n);
+    } else if (window == u"new folder") {
+        session.click(area.origin + m_layout.newFolder);
+    } else if (window == u"about") {
+        session.key(XK_h, {XK_Alt_L});
+        session.key(XK_a);
+    } else if (window == u"help") {
+        session.key(XK_h, {XK_Alt_L});
+        session.key(XK_c);
+    } else if (window == u"file dialog") {
+        session.key(XK_f, {XK_Alt_L});
+        session.key(XK_o);
+    } else if (window == u"message box") {
+        // No sender on the page shown: the program says so.
+        session.key(XK_m, {XK_Control_L});
+    } else {
+        session.key(XK_m, {XK_Alt_L});
+    }
+    if (window == u"message box") {
+        QVERIFY(qm::test::waitUntil(
+            [&] { return clientTitles(session.name()).count(QStringLiteral("Quillmate")) == 2; }, 20000));
+    } else {
+        XWindowSeen up;
+        QVERIFY(windowUp(title, &up));
+        if (window == u"merge pass") {
+            session.click(up.origin + m_layout.mergeStart);
+            QVERIFY(qm::test::waitUntil(
+                [] { return !FixtureServer::instance().requests("POST", QStringLiteral("/ym/Send")).isEmpty(); },
+                20000));
+        }
+    }
+    qm::test::xSettle(300);
+
+    session.end();
+    QVERIFY(run.waitForEnd());
+    QVERIFY(run.endedWithStatus0());
+    QVERIFY2(qm::test::readFile(run.book()).contains("Samplezed"), qm::test::readFile(run.book()).constData());
+    QCOMPARE(run.value(QStringLiteral("lastaddressbk")), run.book());
+    // Keys the start-up does not write.
+    QCOMPARE(run.value(QStringLiteral("gotoinbox")), QStringLiteral("1"));
+    QCOMPARE(run.value(QStringLiteral("savesent")), QStringLiteral("1"));
+    QCOMPARE(run.changedSettings(), QStringList());
+    if (window == u"templates") {
+        const QByteArray saved = qm::test::readFile(run.prog() + QStringLiteral("templates/example.txt"));
+        QVERIFY2(saved.startsWith("Hello from Quillmate again\r\n"), saved.constData());
+    }
 }
 
 QM_X11_WEB_TEST_MAIN(TestQuitSignalsX11)

@@ -220,16 +220,18 @@ struct HeldLock {
     int depth = 0;
 };
 
+// Neither is ever destroyed: a lock may still be taken from an exit handler,
+// after the destructors of static objects have run.
 std::mutex &heldMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto *m = new std::mutex;
+    return *m;
 }
 
 std::vector<HeldLock> &heldLocks()
 {
-    static std::vector<HeldLock> held;
-    return held;
+    static auto *held = new std::vector<HeldLock>;
+    return *held;
 }
 
 HeldLock *findHeld(const std::string &lockPath)
