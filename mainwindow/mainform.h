@@ -387,6 +387,9 @@ public:
     bool MayReplaceComposeForm(WebBrowser *target, const QString &service);
     // The replace question is up (its answer not taken yet).
     int replace_questions = 0;
+    // The last selection of the Compose tab kept the message in the form
+    // instead of loading a fresh one.
+    bool compose_form_kept = false;
     // ---- end area: compose ----
 
     // ---- area: mailto ----

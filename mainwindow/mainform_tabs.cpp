@@ -21,6 +21,7 @@ void MainForm::TabStrip2_Click()
     bool keepComposeForm = false;
     if (TabStrip2->SelectedIndex() == 2 && !did_insert)
         keepComposeForm = !MayReplaceComposeForm(WebBrowser3, ServiceFromAddress(WebBrowser1->LocationURL()));
+    compose_form_kept = keepComposeForm;
 
     LabelSaved->hide();
     setPanelText(2, QString());
