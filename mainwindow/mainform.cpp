@@ -1,5 +1,6 @@
 #include "mainwindow/mainform.h"
 
+#include "mainwindow/closerequest.h"
 #include "mainwindow/formbuild.h"
 #include "mainwindow/splitterhandle.h"
 #include "mainwindow/toolbaricons.h"
@@ -74,6 +75,7 @@ MainForm::MainForm(const QStringList &commandLine, QWidget *parent)
     buildMenus();
     connectHandlers();
     updateClientMinimum();
+    m_closeKeeper = new CloseRequestKeeper(this);
 }
 
 MainForm::~MainForm() = default;
@@ -616,6 +618,11 @@ void MainForm::closeEvent(QCloseEvent *event)
         Form_Unload();
     }
     event->accept();
+}
+
+bool MainForm::closeRequestPending() const
+{
+    return m_closeKeeper && m_closeKeeper->pending();
 }
 
 void MainForm::resizeEvent(QResizeEvent *event)

@@ -31,6 +31,7 @@ class InstanceLock;
 namespace qm {
 
 class CheckBox;
+class CloseRequestKeeper;
 class ComboBox;
 struct HeaderLabelTables;
 class FlexGrid;
@@ -280,6 +281,9 @@ public:
     void EndForSignal();
     // The shut-down has begun (or the start-up was cut short by a signal).
     bool unloaded() const { return m_unloaded; }
+    // A close request came while a message box was up; the window closes
+    // once the box has been answered.
+    bool closeRequestPending() const;
 
     // ---- browser events and compose-form clearing ----
     void WebBrowser1_BeforeNavigate2(const QString &url, const QByteArray &postData);
@@ -378,9 +382,16 @@ public:
     // The compose form's To, Cc, Bcc, subject and body as the last completed
     // fill of modes below 10 left them, read back from the page.
     QStringList compose_last_fill;
-    // A mailto fill asks before it replaces a message the user is writing;
-    // false when the user keeps it.
+    // Every road that would replace a message the user is writing in the
+    // compose form (a fill, a fresh compose page) asks here first; false
+    // when the user keeps it. An empty form, one that still holds exactly
+    // the last fill, or no compose form at all asks nothing.
     bool MayReplaceComposeForm(WebBrowser *target, const QString &service);
+    // The replace question is up (its answer not taken yet).
+    int replace_questions = 0;
+    // The last selection of the Compose tab kept the message in the form
+    // instead of loading a fresh one.
+    bool compose_form_kept = false;
     // ---- end area: compose ----
 
     // ---- area: mailto ----
@@ -481,6 +492,7 @@ private:
     QHash<QString, QAction *> m_toolbar2;
     QHash<QString, QAction *> m_menu;
     bool m_unloaded = false;
+    CloseRequestKeeper *m_closeKeeper = nullptr;
     // How far the start-up got: what the shut-down may write back.
     enum class LoadStage { None, SettingsRead, ListsFilled, Shown };
     LoadStage m_loadStage = LoadStage::None;

@@ -506,11 +506,15 @@ void MainForm::Web_InsertField(int which)
     else if (tab == 1 && WebBrowser1->LocationURL().toLower().contains(QLatin1String("compose")))
         target = WebBrowser1;
     if (!target) {
-        // The compose page is not in view: show it and insert once it has loaded.
+        // The compose page is not in view: show it and insert once it has
+        // loaded, or at once into the message the user kept there.
         TabStrip2->selectTab(2);
-        to_retry = true;
-        to_retry_which = which;
-        return;
+        if (!compose_form_kept || TabStrip2->SelectedIndex() != 2) {
+            to_retry = true;
+            to_retry_which = which;
+            return;
+        }
+        target = WebBrowser3;
     }
 
     to_retry = false;

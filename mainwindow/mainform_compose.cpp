@@ -158,7 +158,8 @@ void MainForm::ReplyOrForward(int which)
             PauseBetweenPasses();
         }
         PictureWait->hide();
-        if (which == Mode::FromMailto && !MayReplaceComposeForm(target, quillweb))
+        // Every fill that replaces the form's fields; a template adds to it.
+        if (which < Mode::InsertTemplate && !MayReplaceComposeForm(target, quillweb))
             return;
 
         auto field = [&](QLatin1String name) {
@@ -255,19 +256,27 @@ void MainForm::ReplyOrForward(int which)
 bool MainForm::MayReplaceComposeForm(WebBrowser *target, const QString &service)
 {
     // An empty form, or one that still holds exactly what the last fill put
-    // there, is nobody's draft.
-    const QStringList values = ComposeFieldValues(target, ComposeFormFields(service));
+    // there, is nobody's draft; so is a page without the form, or one about
+    // to be replaced by the page it is loading.
+    QStringList values;
+    try {
+        if (target->NavigationPending())
+            return true;
+        values = ComposeFieldValues(target, ComposeFormFields(service));
+    } catch (const DomError &) {
+        return true;
+    }
     const bool empty = std::all_of(values.cbegin(), values.cend(), [](const QString &v) { return v.isEmpty(); });
     if (empty || values == compose_last_fill)
         return true;
+    ++replace_questions;
     const bool replace = MsgBox(this, QStringLiteral("Replace the message you are writing with the new message?"),
                                 MsgButtons::YesNo, MsgIcon::Question, APP_NAME, MsgAnswer::No)
                          == MsgAnswer::Yes;
-    // Closing the window while the question was up ends the fill too.
-    if (user_clicked_cancel) {
-        user_clicked_cancel = false;
+    --replace_questions;
+    // Closing the window while the question was up ends what asked.
+    if (m_unloaded || closeRequestPending())
         return false;
-    }
     return replace;
 }
 

@@ -27,7 +27,7 @@ void MainForm::ProcessPendingMailto()
 {
     // A merge pass or a fill that waits owns the compose form: the hand-over
     // stays in the settings file until they have ended.
-    if (mailto_retry || doing_merge || fills_running > 0)
+    if (mailto_retry || doing_merge || fills_running > 0 || replace_questions > 0)
         return;
     // The compose tab shows a page without the form that is still loading
     // (a message sent by hand on its way): the next tick looks again.
@@ -49,7 +49,9 @@ void MainForm::ProcessPendingMailto()
     }
     DoEvents();
     if (started_for_mailto) {
-        // The fill waits for the compose page that the tab switch loads.
+        // The fill waits for the compose page that the tab switch loads; a
+        // message the user is writing there is asked about first, and kept,
+        // it drops the link.
         mailto_retry = true;
         started_for_mailto = false;
         TabStrip2->selectTab(2);
@@ -79,7 +81,7 @@ void MainForm::WebBrowser3_DocumentComplete(const QString &)
     // What waits for the compose page goes into a compose form only: never
     // into a form a merge pass works on, never on the page that follows a
     // sent message.
-    if ((!to_retry && !mailto_retry) || doing_merge || !ComposeFormShown())
+    if ((!to_retry && !mailto_retry) || doing_merge || replace_questions > 0 || !ComposeFormShown())
         return;
     if (to_retry) {
         // Cleared before the replay: an insertion that has to wait again (the

@@ -16,6 +16,13 @@ namespace qm {
 
 void MainForm::TabStrip2_Click()
 {
+    // A fresh compose page would replace a message the user is writing:
+    // asked first; kept, the compose tab shows the form as it is.
+    bool keepComposeForm = false;
+    if (TabStrip2->SelectedIndex() == 2 && !did_insert)
+        keepComposeForm = !MayReplaceComposeForm(WebBrowser3, ServiceFromAddress(WebBrowser1->LocationURL()));
+    compose_form_kept = keepComposeForm;
+
     LabelSaved->hide();
     setPanelText(2, QString());
     SpamClose_Click();
@@ -46,6 +53,12 @@ void MainForm::TabStrip2_Click()
         showOnly({WebBrowser1});
         break;
     case 2:
+        if (keepComposeForm) {
+            // The link that waited for a fresh compose page goes with it.
+            mailto_retry = false;
+            showOnly({WebBrowser3});
+            break;
+        }
         if (const auto target = ComposeTabTarget(did_insert, WebBrowser1->LocationURL(),
                                                  WebBrowser3->LocationURL()))
             WebBrowser3->Navigate(*target);

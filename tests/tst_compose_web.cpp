@@ -237,6 +237,8 @@ void TestComposeWeb::fillFromSavedMessage()
     setComposeField(c, service, &ComposeFormNames::cc, QStringLiteral("old cc"));
     setComposeField(c, service, &ComposeFormNames::bcc, QStringLiteral("old bcc"));
     setComposeField(c, service, &ComposeFormNames::body, QStringLiteral("old body"));
+    // They are somebody's text: the fill asks before it replaces them.
+    msgbox_seam::setNextAnswers({MsgAnswer::Yes});
 
     switch (which) {
     case Mode::ReplyWithText: m->CommandReplyText->click(); break;
@@ -245,6 +247,7 @@ void TestComposeWeb::fillFromSavedMessage()
     case Mode::SendAgain: m->CommandSendAgain->click(); break;
     }
 
+    QCOMPARE(msgbox_seam::shownTexts(), QStringList{kReplaceQuestion});
     QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
     QVERIFY(!c->isHidden());
     QVERIFY(m->WebBrowser2->isHidden());

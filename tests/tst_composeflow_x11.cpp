@@ -15,7 +15,10 @@
 #include "platform/msgbox.h"
 #include "platform/timer.h"
 #include "platform/webbrowser.h"
+#include "stores/addressbook.h"
+#include "stores/savedmessage.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -24,6 +27,7 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -116,6 +120,10 @@ private slots:
     void typedDraftIsAskedAbout();
     void bareLinkOpensEmptyComposePage_data();
     void bareLinkOpensEmptyComposePage();
+    void draftOnEveryRoad_data();
+    void draftOnEveryRoad();
+    // Closes the window: the last case.
+    void closeRequestWhileAsked();
 
 private:
     // The launcher hands link over, as the shell starts it.
@@ -127,6 +135,10 @@ private:
     bool clickTab(int index1);
     // Sends the compose page's form by a key and waits for the page that follows.
     bool sendByHand(const QString &service);
+    // Types a message into the compose form by real keys; its To, Cc,
+    // subject and body.
+    bool typeDraft(const QString &service);
+    QStringList draftFields(const QString &service);
 
     std::unique_ptr<MainFormFixture> m_fixture;
     MainForm *m = nullptr;
@@ -190,20 +202,47 @@ void TestComposeFlowX11::handOver(const QString &link)
 bool TestComposeFlowX11::clickTab(int index1)
 {
     QTabBar *bar = m->TabStrip2->bar();
-    return xClick(bar, bar->tabRect(index1 - 1).center())
-           && waitUntil([&] { return m->TabStrip2->SelectedIndex() == index1; });
+    // A second click on the same tab soon after the first is a double
+    // click, which selects nothing.
+    static QElapsedTimer sinceLast;
+    static int lastTab = 0;
+    if (lastTab == index1 && sinceLast.isValid())
+        spin(int(qMax<qint64>(0, QApplication::doubleClickInterval() + 100 - sinceLast.elapsed())));
+    lastTab = index1;
+    const bool ok = xClick(bar, bar->tabRect(index1 - 1).center())
+                    && waitUntil([&] { return m->TabStrip2->SelectedIndex() == index1; });
+    if (!ok)
+        qWarning("tab %d not selected: selected %d, active window %s, focus %s, grabber %p, modal %p", index1,
+                 m->TabStrip2->SelectedIndex(),
+                 QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none",
+                 QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none",
+                 static_cast<void *>(QWidget::mouseGrabber()), static_cast<void *>(QApplication::activeModalWidget()));
+    sinceLast.start();
+    return ok;
 }
 
 bool TestComposeFlowX11::composeTabClicked(const QString &service)
 {
-    if (m->TabStrip2->SelectedIndex() != 1 && !clickTab(1))
+    // What an earlier case left in the compose form is nobody's message.
+    if (!navigateAndWait(m->WebBrowser3, QStringLiteral("about:blank"))) {
+        qWarning("the compose browser did not leave its page");
         return false;
-    if (!navigateAndWait(m->WebBrowser1, inboxOf(service)) || !waitUntilIdle(m->WebBrowser3))
+    }
+    if (m->TabStrip2->SelectedIndex() != 1 && !clickTab(1)) {
+        qWarning("the Inbox/Login tab did not come");
         return false;
+    }
+    if (!navigateAndWait(m->WebBrowser1, inboxOf(service)) || !waitUntilIdle(m->WebBrowser3)) {
+        qWarning("the inbox or the preloaded compose page did not load");
+        return false;
+    }
     if (!xActivate(m))
         return false;
-    return waitForDocument(m->WebBrowser3, [&] { QVERIFY(clickTab(2)); })
-           && waitUntil([&] { return formShown(m->WebBrowser3, service); });
+    if (!waitForDocument(m->WebBrowser3, [&] { QVERIFY(clickTab(2)); })) {
+        qWarning("the compose tab loaded no page; it shows %s", qPrintable(m->WebBrowser3->LocationURL()));
+        return false;
+    }
+    return waitUntil([&] { return formShown(m->WebBrowser3, service); });
 }
 
 bool TestComposeFlowX11::sendByHand(const QString &service)
@@ -220,6 +259,29 @@ bool TestComposeFlowX11::sendByHand(const QString &service)
         return false;
     }
     return true;
+}
+
+const QStringList kDraft{"me@w.test", "cc@w.test", "Half done", "Dear Ann"};
+
+bool TestComposeFlowX11::typeDraft(const QString &service)
+{
+    const ComposeFormNames &n = ComposeFormFields(service);
+    const QList<QLatin1String> names{n.to, n.cc, n.subject, n.body};
+    for (int i = 0; i < names.size(); ++i) {
+        if (!xClickElement(m->WebBrowser3, m->WebBrowser3->Document().Forms(n.form).elements(names[i]))
+            || !xType(kDraft[i]))
+            return false;
+    }
+    return waitUntil([&] { return draftFields(service) == kDraft; });
+}
+
+QStringList TestComposeFlowX11::draftFields(const QString &service)
+{
+    QStringList out;
+    for (auto field : {&ComposeFormNames::to, &ComposeFormNames::cc, &ComposeFormNames::subject,
+                       &ComposeFormNames::body})
+        out << composeField(m->WebBrowser3, service, field);
+    return out;
 }
 
 void TestComposeFlowX11::mailtoDuringMergePass_data()
@@ -467,6 +529,8 @@ void TestComposeFlowX11::replaysOnlyIntoComposeForm()
         m->TabStrip2->selectTab(1);
     QVERIFY(navigateAndWait(m->WebBrowser1, inboxOf(service)));
     QVERIFY(waitUntilIdle(m->WebBrowser3));
+    // The address the row before inserted is nobody's message.
+    QVERIFY(navigateAndWait(m->WebBrowser3, QStringLiteral("about:blank")));
     m->TabStrip2->selectTab(2);
     QVERIFY(navigateAndWait(m->WebBrowser3, composePage ? composeOf(service) : sentPageOf(service)));
     m->MSFlexGrid1->setRow(1);
@@ -701,6 +765,242 @@ void TestComposeFlowX11::bareLinkOpensEmptyComposePage()
         QCOMPARE(composeField(m->WebBrowser3, service, field), QString());
     QVERIFY(mailtoKey().isEmpty());
     QVERIFY(msgbox_seam::shownTexts().isEmpty());
+}
+
+void TestComposeFlowX11::draftOnEveryRoad_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("noKey"); // the key that answers No first; 0: nothing typed, no question
+    QTest::addColumn<QString>("to"); // what the road's own fill gives
+    QTest::addColumn<QString>("subject");
+    struct Road
+    {
+        const char *name;
+        const char *yahooTo;
+        const char *hotmailTo;
+        const char *subject;
+    };
+    const Road roads[] = {
+        {"compose tab clicked", "", "", ""},
+        {"compose tab by key", "", "", ""},
+        {"reply", "Ann Lee <ann@x.test>", "<ann@x.test>", "RE: Lunch"},
+        {"reply blank", "Ann Lee <ann@x.test>", "<ann@x.test>", "RE: Lunch"},
+        {"forward", "", "", "FWD: Lunch"},
+        {"send again", "bob@y.test", "bob@y.test", "Lunch"},
+        {"pending link", "link@w.test", "link@w.test", "Link"},
+        {"address from the mail tab", "bob@y.test", "bob@y.test", ""},
+    };
+    const int noKeys[] = {Qt::Key_Return, Qt::Key_Escape, Qt::Key_N};
+    int turn = 0;
+    for (const char *service : {"yahoo", "hotmail"}) {
+        const bool yahoo = QByteArray(service) == "yahoo";
+        for (const Road &r : roads) {
+            const QString to = QString::fromLatin1(yahoo ? r.yahooTo : r.hotmailTo);
+            const int no = noKeys[turn % 3];
+            const char *noName = no == Qt::Key_Return ? "Enter" : no == Qt::Key_Escape ? "Escape" : "N";
+            QTest::addRow("%s, %s, %s keeps, Y replaces", service, r.name, noName)
+                << service << r.name << no << to << r.subject;
+            // A form nobody typed into, on one service for each road.
+            if (turn++ % 2 == (yahoo ? 0 : 1))
+                QTest::addRow("%s, %s, untouched form", service, r.name) << service << r.name << 0 << to << r.subject;
+        }
+    }
+}
+
+// A message typed by real keys, then a road that would put something else
+// into the compose form: the question comes up; No (Enter, Escape, N) keeps
+// every typed character and the page; the same road again, answered Y, gives
+// what the road gives. A form nobody typed into asks nothing.
+void TestComposeFlowX11::draftOnEveryRoad()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, road);
+    QFETCH(int, noKey);
+    QFETCH(QString, to);
+    QFETCH(QString, subject);
+    const StuckWaitGuard guard(m);
+    const bool fromSaved = road == u"reply" || road == u"reply blank" || road == u"forward" || road == u"send again";
+    if (fromSaved) {
+        // Send Again is for a message of the sent folder.
+        const QString folderName = road == u"send again" ? QStringLiteral("Sent") : QStringLiteral("Saved");
+        const QString folder = m_fixture->progDir() + QStringLiteral("savedmgs/") + folderName + u'/';
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        SavedMessage msg;
+        msg.from = QStringLiteral("Ann Lee <ann@x.test>");
+        msg.to = QStringLiteral("bob@y.test");
+        msg.subject = QStringLiteral("Lunch");
+        msg.date = QStringLiteral("Mon, 9 Dec 2002 10:22:33 -0800");
+        msg.body = QStringLiteral("See you at noon.");
+        QVERIFY(writeFile(folder + SavedMessageFileName(msg), SavedMessageContent(msg)));
+        m->FillFolderLists();
+        for (int i = 0; i < m->ComboFolders2->ListCount(); ++i) {
+            if (m->ComboFolders2->List(i) == folderName)
+                m->ComboFolders2->setListIndex(i);
+        }
+    }
+
+    QVERIFY(composeTabClicked(service));
+    const QString page = m->WebBrowser3->LocationURL();
+    if (noKey != 0) {
+        QVERIFY(typeDraft(service));
+        msgbox_seam::clear(); // real message boxes from here on
+    }
+
+    // Takes the road once; the question, when it comes, gets key.
+    const auto takeRoad = [&](int key, MessageBoxSeen *seen, QSignalSpy *loads) {
+        if (key != 0)
+            xPressOnNextMessageBox(key, seen);
+        const bool replaces = key == 0 || key == Qt::Key_Y;
+        if (road == u"compose tab clicked") {
+            QVERIFY(clickTab(1));
+            QVERIFY(xClick(m->TabStrip2->bar(), m->TabStrip2->bar()->tabRect(1).center()));
+        } else if (road == u"compose tab by key") {
+            // The arrow keys move along the tab row once it has the focus.
+            if (QApplication::focusWidget() == m->TabStrip2->bar()) {
+                QVERIFY(xKey(Qt::Key_Left));
+                QVERIFY(waitUntil([&] { return m->TabStrip2->SelectedIndex() == 1; }));
+            } else {
+                QVERIFY(clickTab(1));
+            }
+            QVERIFY(xKey(Qt::Key_Right));
+        }
+        if (road.startsWith(u"compose tab")) {
+            QVERIFY(waitUntil([&] {
+                return (key == 0 || seen->shown) && !QApplication::activeModalWidget() && m->WebBrowser3->isVisible()
+                       && (!replaces || (loads->count() > 0 && formShown(m->WebBrowser3, service)));
+            }));
+        } else if (fromSaved) {
+            QVERIFY(clickTab(3));
+            QCOMPARE(m->ListMsg->topLevelItemCount(), 1);
+            QTreeWidgetItem *item = m->ListMsg->topLevelItem(0);
+            QVERIFY(xClick(m->ListMsg->viewport(), QPoint(10, m->ListMsg->visualItemRect(item).center().y())));
+            QPushButton *const button = road == u"reply"         ? m->CommandReplyText
+                                        : road == u"reply blank" ? m->CommandReplyNoText
+                                        : road == u"forward"     ? m->CommandForward
+                                                                 : m->CommandSendAgain;
+            QVERIFY(waitUntil([&] {
+                return m->WebBrowser2->LocationURL().endsWith(QStringLiteral(".htm")) && !m->WebBrowser2->Busy()
+                       && button->isEnabled() && button->isVisible();
+            }));
+            QVERIFY(xClick(button));
+            QVERIFY(waitUntil([&] {
+                return (replaces ? composeField(m->WebBrowser3, service, &ComposeFormNames::subject) == subject
+                                 : seen->shown)
+                       && !QApplication::activeModalWidget() && m->fills_running == 0;
+            }));
+        } else if (road == u"address from the mail tab") {
+            // Ctrl+T inserts the grid's selected address; the compose tab
+            // comes first.
+            QVERIFY(clickTab(1));
+            m->MSFlexGrid1->setRow(2);
+            m->MSFlexGrid1->setRowSel(2);
+            QVERIFY(xKey(Qt::Key_T, Qt::ControlModifier));
+            QVERIFY(waitUntil([&] {
+                return (key == 0 || seen->shown) && !QApplication::activeModalWidget() && !m->to_retry
+                       && composeField(m->WebBrowser3, service, &ComposeFormNames::to).contains(to);
+            }));
+        } else {
+            // Started for a link that had not come yet: the next link waits
+            // for a fresh compose page.
+            m->started_for_mailto = true;
+            const auto reset = qScopeGuard([this] { m->started_for_mailto = false; });
+            handOver(QStringLiteral("mailto:link@w.test?subject=Link"));
+            QVERIFY(waitUntil([&] {
+                return mailtoKey().isEmpty() && (key == 0 || seen->shown) && !QApplication::activeModalWidget()
+                       && !m->mailto_retry && m->fills_running == 0
+                       && (!replaces || composeField(m->WebBrowser3, service, &ComposeFormNames::to) == to);
+            }, 10000));
+            QVERIFY(!m->started_for_mailto);
+        }
+        QVERIFY2(!guard.fired, "a fill waited for a compose form that never came");
+        QCOMPARE(m->TabStrip2->SelectedIndex(), 2);
+        QVERIFY(m->WebBrowser3->isVisible());
+        if (key != 0) {
+            QCOMPARE(seen->text, QString("Replace the message you are writing with the new message?"));
+            QCOMPARE(seen->defaultButton, QString("No"));
+        } else {
+            QCOMPARE(msgbox_seam::shownTexts(), QStringList());
+        }
+    };
+
+    if (noKey != 0) {
+        MessageBoxSeen seen;
+        QSignalSpy loads(m->WebBrowser3, &WebBrowser::DocumentComplete);
+        takeRoad(noKey, &seen, &loads);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList kept = kDraft;
+        if (road == u"address from the mail tab")
+            kept[0] = joinAddress(kept[0], to); // added to the kept message
+        QCOMPARE(draftFields(service), kept);
+        QCOMPARE(m->WebBrowser3->LocationURL(), page);
+        QCOMPARE(loads.count(), 0); // the page was not loaded again
+        if (road == u"address from the mail tab")
+            return; // what Y gives is the untouched row's
+    }
+
+    MessageBoxSeen seen;
+    QSignalSpy loads(m->WebBrowser3, &WebBrowser::DocumentComplete);
+    takeRoad(noKey == 0 ? 0 : int(Qt::Key_Y), &seen, &loads);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(waitUntil([&] { return formShown(m->WebBrowser3, service); }));
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::to), to);
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::cc), QString());
+    QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::subject), subject);
+    if (road.startsWith(u"compose tab") || road == u"reply blank" || road == u"pending link"
+        || road == u"address from the mail tab")
+        QCOMPARE(composeField(m->WebBrowser3, service, &ComposeFormNames::body), QString());
+    else
+        QVERIFY(composeField(m->WebBrowser3, service, &ComposeFormNames::body).contains(u"See you at noon."));
+    if (road.startsWith(u"compose tab") || road == u"pending link" || road == u"address from the mail tab")
+        QVERIFY(loads.count() > 0); // a fresh compose page
+}
+
+// The window manager's close while the question is up: once it has been
+// answered, the program closes as a close does and writes its settings.
+void TestComposeFlowX11::closeRequestWhileAsked()
+{
+    const QString service = QStringLiteral("yahoo");
+    QVERIFY(composeTabClicked(service));
+    QVERIFY(typeDraft(service));
+    QVERIFY(clickTab(1));
+    m->SetIni(QStringLiteral("Settings"), QStringLiteral("savesent"), QStringLiteral("unwritten"));
+    m->SetIni(QStringLiteral("Settings"), QStringLiteral("hideaddr"), QStringLiteral("unwritten"));
+    msgbox_seam::clear();
+
+    bool asked = false;
+    bool closeAsked = false;
+    bool answered = false;
+    QTimer driver;
+    driver.setInterval(20);
+    connect(&driver, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!closeAsked) {
+            if (!box || !box->isActiveWindow())
+                return;
+            asked = box->text() == u"Replace the message you are writing with the new message?";
+            closeAsked = xRequestClose(m);
+            return;
+        }
+        // The request has reached the program while the box is up.
+        if (!answered && box && m->closeRequestPending()) {
+            answered = true;
+            driver.stop();
+            xKey(Qt::Key_Return);
+        }
+    });
+    driver.start();
+    QVERIFY(xClick(m->TabStrip2->bar(), m->TabStrip2->bar()->tabRect(1).center()));
+    QVERIFY(waitUntil([&] { return answered && m->unloaded() && !m->isVisible(); }, 10000));
+    QVERIFY(asked);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(m_fixture->iniValue(QStringLiteral("Settings"), QStringLiteral("savesent")),
+             m->CheckSaveSent->Value() ? QString("1") : QString("0"));
+    QCOMPARE(m_fixture->iniValue(QStringLiteral("Settings"), QStringLiteral("hideaddr")), QString("0"));
+    QCOMPARE(m_fixture->iniValue(QStringLiteral("Settings"), QStringLiteral("setmax")), QString("0"));
 }
 
 QM_X11_WEB_TEST_MAIN(TestComposeFlowX11)

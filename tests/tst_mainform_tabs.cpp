@@ -7,6 +7,7 @@
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
 #include "platform/htmldom.h"
+#include "platform/msgbox.h"
 #include "platform/webbrowser.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -186,17 +188,25 @@ void TestMainFormTabs::composeTab_data()
     QTest::addColumn<QString>("mailAddress");
     QTest::addColumn<QString>("composeBefore");
     QTest::addColumn<QString>("expected"); // "" = the compose browser is not navigated
+    // The text in the form is the user's: the switch asks and gets this
+    // answer (0: no question).
+    QTest::addColumn<int>("asked");
 
-    QTest::newRow("fresh compose page") << false << kYahooInbox << kYahooCompose << kYahooCompose;
-    QTest::newRow("right after a fill") << true << kYahooInbox << kYahooCompose << QString();
-    QTest::newRow("fill, no compose page shown") << true << kYahooInbox << kEcho << kYahooCompose;
-    QTest::newRow("fill, Compose in capitals") << true << kYahooInbox << kYahooCapitalCompose << kYahooCompose;
-    QTest::newRow("hotmail") << false << kHotmailInbox << kYahooCompose << kHotmailCompose;
+    constexpr int none = 0, yes = 1, no = 2;
+    QTest::newRow("fresh compose page") << false << kYahooInbox << kYahooCompose << kYahooCompose
+                                        << yes;
+    QTest::newRow("typed message kept") << false << kYahooInbox << kYahooCompose << QString()
+                                        << no;
+    QTest::newRow("right after a fill") << true << kYahooInbox << kYahooCompose << QString() << none;
+    QTest::newRow("fill, no compose page shown") << true << kYahooInbox << kEcho << kYahooCompose << none;
+    QTest::newRow("fill, Compose in capitals") << true << kYahooInbox << kYahooCapitalCompose << kYahooCompose
+                                               << none;
+    QTest::newRow("hotmail") << false << kHotmailInbox << kYahooCompose << kHotmailCompose << none;
     QTest::newRow("prefix taken as written")
         << false << QStringLiteral("http://mail.yahoo.test/YM/ShowFolder?") << kYahooCompose
-        << QStringLiteral("http://mail.yahoo.test/YM/compose");
+        << QStringLiteral("http://mail.yahoo.test/YM/compose") << yes;
     QTest::newRow("mail address without site prefix")
-        << false << QStringLiteral("http://www.hotmail.test/index.htm") << kYahooCompose << QString();
+        << false << QStringLiteral("http://www.hotmail.test/index.htm") << kYahooCompose << QString() << none;
 }
 
 void TestMainFormTabs::composeTab()
@@ -205,6 +215,7 @@ void TestMainFormTabs::composeTab()
     QFETCH(QString, mailAddress);
     QFETCH(QString, composeBefore);
     QFETCH(QString, expected);
+    QFETCH(int, asked);
 
     QVERIFY(loadMail(mailAddress));
     QVERIFY(loadCompose(composeBefore));
@@ -215,16 +226,21 @@ void TestMainFormTabs::composeTab()
     const int composeLoadsBefore = requestCount(QUrl(expected).path());
     QSignalSpy loads(m->WebBrowser3, &WebBrowser::NavigateComplete2);
 
+    qm::msgbox_seam::clear();
+    qm::msgbox_seam::setAutoAnswer(asked == 1 ? qm::MsgAnswer::Yes : qm::MsgAnswer::No);
+    const auto answered = qScopeGuard([] { qm::msgbox_seam::clear(); });
     m->did_insert = didInsert;
     m->TabStrip2->selectTab(2);
     QVERIFY(!m->did_insert);
+    QCOMPARE(qm::msgbox_seam::shownTexts(),
+             asked ? QStringList{"Replace the message you are writing with the new message?"} : QStringList());
     QVERIFY(m->WebBrowser3->isVisible());
     QVERIFY(settle());
 
     QCOMPARE(loads.count(), expected.isEmpty() ? 0 : 1);
     if (expected.isEmpty()) {
         QCOMPARE(m->WebBrowser3->LocationURL(), composeBefore);
-        if (didInsert)
+        if (didInsert || asked == 2)
             QCOMPARE(composeField(QStringLiteral("compose"), QStringLiteral("To")), typed);
     } else {
         QCOMPARE(m->WebBrowser3->LocationURL(), expected);

@@ -252,6 +252,10 @@ QString TestMergeWeb::value(const QString &service, QLatin1String ComposeFormNam
 
 bool TestMergeWeb::prepare(const QString &service)
 {
+    // The merge text an earlier case left in the compose form goes first:
+    // opening the compose tab over it would ask.
+    if (!navigateAndWait(m->WebBrowser3, QStringLiteral("about:blank")))
+        return false;
     if (m->TabStrip2->SelectedIndex() != 1)
         m->TabStrip2->selectTab(1);
     if (!navigateAndWait(m->WebBrowser1, inboxOf(service)))

@@ -246,6 +246,7 @@ private slots:
     void secondStartBringsTheFirstForward();
     void secondStartWithLinkHandsItOver();
     void linkClickedWhileClosingStartsTheNextProgram();
+    void closeRequestDuringQuestionEndsAfterTheAnswer();
     void settingsFolderThatCannotBeWritten();
     void startWithoutMainDirUsesTheProgramFolder();
     void rootStartThatTheEngineRefusesSaysWhy();
@@ -259,7 +260,7 @@ private:
     // Writes the settings and starts the installed program on a compose page
     // that reports what it holds; true once the page has reported (the window
     // is up then).
-    bool startWithReportingCompose(QProcess &program);
+    bool startWithReportingCompose(QProcess &program, const QByteArray &page = kReportingCompose);
     QString setting(const char *key) const
     {
         return qm::GetPrivateProfileString(QStringLiteral("Settings"), QString::fromLatin1(key),
@@ -380,10 +381,9 @@ bool TestSingleInstanceX11::editFirstCell(const ClientWindow &w, const QString &
     return qm::test::xType(text);
 }
 
-bool TestSingleInstanceX11::startWithReportingCompose(QProcess &program)
+bool TestSingleInstanceX11::startWithReportingCompose(QProcess &program, const QByteArray &page)
 {
-    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
-                                    FixtureResponse::html(kReportingCompose));
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"), FixtureResponse::html(page));
     FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/report"), FixtureResponse::html("ok"));
     writeSettings();
     program.setProcessEnvironment(m_env);
@@ -548,6 +548,54 @@ void TestSingleInstanceX11::linkClickedWhileClosingStartsTheNextProgram()
     QVERIFY(waitUntil([] { return lastReportIs(QStringLiteral("late@example.test"), QStringLiteral("Closing")); },
                       30000));
     QCOMPARE(mainProgramsIn(progDir()).size(), 1);
+}
+
+// The window manager's close while the question before a link's fill is up:
+// nothing happens until the question has been answered; then the program
+// closes as a close does, with status 0 and its settings written.
+void TestSingleInstanceX11::closeRequestDuringQuestionEndsAfterTheAnswer()
+{
+    XLook x;
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    // A compose form that holds a message nobody filled in from a link.
+    QByteArray page = kReportingCompose;
+    page.replace("<input name=\"To\">", "<input name=\"To\" value=\"draft@example.test\">");
+    QVERIFY(startWithReportingCompose(first, page));
+    QVERIFY(waitUntil([] { return lastReportIs(QStringLiteral("draft@example.test"), QString()); }, 10000));
+    const long pid = long(first.processId());
+
+    QProcess launcher;
+    launcher.setProcessEnvironment(m_env);
+    launcher.start(m_launcher, {QStringLiteral("mailto:link@example.test?subject=Link")});
+    QVERIFY(ended(launcher, 30000));
+    QCOMPARE(launcher.exitCode(), 0);
+    ClientWindow main, box;
+    QVERIFY(waitUntil([&] {
+        for (const ClientWindow &w : x.titled(QStringLiteral("Quillmate"), pid)) {
+            if (w.role == u"quillmate-main")
+                main = w;
+            else
+                box = w;
+        }
+        return main.id && box.id && x.active() == box.id;
+    }, 30000));
+
+    x.askToClose(main.id);
+    QTest::qWait(300);
+    QCOMPARE(first.state(), QProcess::Running);
+    QCOMPARE(x.titled(QStringLiteral("Quillmate"), pid).size(), 2); // the question waits for its answer
+    {
+        qm::test::XInputToOtherProgram elsewhere;
+        QVERIFY(qm::test::xKey(Qt::Key_Return));
+    }
+    QVERIFY(ended(first, 30000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(setting("gotoinbox"), QStringLiteral("1"));
+    QCOMPARE(setting("mailto"), QString());
+    // Enter kept the message.
+    QVERIFY(lastReportIs(QStringLiteral("draft@example.test"), QString()));
 }
 
 // The settings folder is no folder at all: nothing can be written there, and

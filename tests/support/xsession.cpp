@@ -17,6 +17,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 #include "support/xlib.h"
@@ -674,6 +675,24 @@ bool xWindowIconic(const QWidget *window)
         XFree(data);
     }
     return iconic;
+}
+
+bool xRequestClose(const QWidget *window)
+{
+    Display *dpy = display();
+    if (!dpy || !window->windowHandle())
+        return false;
+    // What wmctrl -c sends: the window manager passes it on as WM_DELETE_WINDOW.
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Window(window->windowHandle()->winId());
+    e.xclient.message_type = XInternAtom(dpy, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2; // from a pager or a tool, as wmctrl says
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(dpy, False);
+    return true;
 }
 
 } // namespace qm::test

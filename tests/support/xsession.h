@@ -105,6 +105,9 @@ QString xWindowTitle(const QWidget *window);
 // Whether the window manager has iconified the window (its WM_STATE says so);
 // Qt reports a window minimised as soon as it asked for it.
 bool xWindowIconic(const QWidget *window);
+// Asks the window manager to close the window, as its close button and
+// wmctrl -c do.
+bool xRequestClose(const QWidget *window);
 // Saves the whole screen as a PNG.
 bool xScreenshot(const QString &path);
 
