@@ -7,6 +7,7 @@
 
 #include "support/fixtureserver.h"
 #include "support/mainformfixture.h"
+#include "support/mainprogram.h"
 #include "support/testsupport.h"
 #include "support/webtestmain.h"
 #include "support/xsession.h"
@@ -15,13 +16,16 @@
 #include "mainwindow/dialogtemplate.h"
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
+#include "platform/htmldom.h"
 #include "platform/profile.h"
 #include "platform/twips.h"
+#include "platform/webbrowser.h"
 
 #include <QDateTime>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -34,6 +38,7 @@
 
 using qm::test::FixtureResponse;
 using qm::test::FixtureServer;
+using qm::test::kReportingCompose;
 using qm::DialogMerge;
 using qm::DialogTemplate;
 using qm::test::MainFormFixture;
@@ -77,6 +82,23 @@ QStringList clientTitles(const QString &display = QString())
     return titles;
 }
 
+// The window the window manager has made active on display.
+QString activeWindow(const QString &display)
+{
+    const QString said = xprop({QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")}, display);
+    return windowIds().match(said.mid(said.indexOf(u'#') + 1)).captured();
+}
+
+// The last report of the reporting compose page received after sinceMs.
+std::optional<qm::test::FixtureRequest> reportSince(qint64 sinceMs)
+{
+    const QList<qm::test::FixtureRequest> reports =
+        FixtureServer::instance().requests("GET", QStringLiteral("/report"));
+    if (reports.isEmpty() || reports.last().receivedMs <= sinceMs)
+        return std::nullopt;
+    return reports.last();
+}
+
 XWindowSeen findMainWindow()
 {
     return xWindowNamed(QStringLiteral("Quillmate"));
@@ -92,6 +114,8 @@ struct Layout
     QPoint templateNew, templateSubject, templateBody;
     QPoint newFolder;  // the saved-messages frame's New Folder button
     QPoint mergeStart; // in the merge window's client area: Start
+    QPoint mailTab, composeTab; // the Inbox/Login and Compose tabs
+    QPoint composeTo;           // the To field of the reporting compose page
 };
 
 void routeSignInPage()
@@ -371,6 +395,12 @@ void TestQuitSignalsX11::initTestCase()
     if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
         QSKIP("no xwininfo here");
     routeSignInPage();
+    FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
+                                    FixtureResponse::html(kReportingCompose));
+    auto routes = qScopeGuard([] {
+        FixtureServer::instance().resetRoutes();
+        routeSignInPage();
+    });
     MainFormFixture f;
     f.setSetting(QStringLiteral("welcome"), QStringLiteral("1"));
     f.setSetting(QStringLiteral("setmax"), QStringLiteral("0"));
@@ -386,6 +416,17 @@ void TestQuitSignalsX11::initTestCase()
     m_layout.cell = grid->mapTo(m, QPoint(qm::twipsToPx(grid->ColWidth(0)) / 2, y));
     m_layout.titleBar = m->geometry().top() - m->frameGeometry().top();
     m_layout.newFolder = m->Command6->mapTo(m, m->Command6->rect().center());
+    QTabBar *tabs = m->TabStrip2->bar();
+    m_layout.mailTab = tabs->mapTo(m, tabs->tabRect(0).center());
+    m_layout.composeTab = tabs->mapTo(m, tabs->tabRect(1).center());
+    // The compose tab's browser takes the place of the mail tab's: the
+    // page's To field is where it is there.
+    QVERIFY(qm::test::navigateAndWait(m->WebBrowser1, QStringLiteral("http://mail.yahoo.test/ym/compose")));
+    const QRect to = m->WebBrowser1->Document().Forms(QStringLiteral("compose")).elements(QStringLiteral("To"))
+                         .boundingRect();
+    QVERIFY(!to.isEmpty());
+    QCOMPARE(m->WebBrowser3->size(), m->WebBrowser1->size());
+    m_layout.composeTo = m->WebBrowser3->mapTo(m, to.center());
     DialogMerge::showDialog(m);
     QVERIFY(DialogMerge::instance());
     m_layout.mergeStart = DialogMerge::instance()->CommandStart->mapTo(
@@ -736,6 +777,7 @@ void TestQuitSignalsX11::displayGoneUnderWindow_data()
     QTest::newRow("help") << QStringLiteral("help") << QStringLiteral("Quillmate Help");
     QTest::newRow("file dialog") << QStringLiteral("file dialog") << QStringLiteral("Open Address List");
     QTest::newRow("message box") << QStringLiteral("message box") << QStringLiteral("Quillmate");
+    QTest::newRow("replace question") << QStringLiteral("replace question") << QStringLiteral("Quillmate");
     QTest::newRow("mail merge, idle") << QStringLiteral("merge") << QStringLiteral("Mail Merge");
     QTest::newRow("mail merge, mid-pass") << QStringLiteral("merge pass") << QStringLiteral("Mail Merge");
 }
@@ -756,6 +798,9 @@ void TestQuitSignalsX11::displayGoneUnderWindow()
         FixtureServer::instance().resetRoutes();
         routeSignInPage();
     });
+    if (window == u"replace question")
+        FixtureServer::instance().route(QStringLiteral("mail.yahoo.test/ym/compose"),
+                                        FixtureResponse::html(kReportingCompose));
     // The service takes its time over a merged message: the pass waits.
     if (window == u"merge pass") {
         FixtureResponse slow = FixtureResponse::html("<html><body>Sent</body></html>");
@@ -808,10 +853,51 @@ void TestQuitSignalsX11::displayGoneUnderWindow()
     } else if (window == u"message box") {
         // No sender on the page shown: the program says so.
         session.key(XK_m, {XK_Control_L});
+    } else if (window == u"replace question") {
+        // The mail tab preloads the compose page; the compose tab loads it
+        // afresh, and the page reports once it is shown.
+        const auto lastLoad = [] {
+            const auto loads = FixtureServer::instance().requests("GET", QStringLiteral("/ym/compose"));
+            return loads.isEmpty() ? qint64(-1) : loads.last().receivedMs;
+        };
+        QVERIFY(qm::test::waitUntil([&] { return lastLoad() >= 0; }, 20000));
+        const qint64 preloaded = lastLoad();
+        session.click(area.origin + m_layout.composeTab);
+        QVERIFY(qm::test::waitUntil([&] { return lastLoad() > preloaded; }, 20000));
+        const qint64 loaded = lastLoad();
+        QVERIFY(qm::test::waitUntil([&] { return reportSince(loaded).has_value(); }, 20000));
+        // A page shown a moment ago can drop a click: clicked again until the
+        // page says its To field has the focus.
+        bool focused = false;
+        for (int i = 0; i < 10 && !focused; ++i) {
+            const qint64 clicked = FixtureServer::clock();
+            session.click(area.origin + m_layout.composeTo);
+            focused = qm::test::waitUntil([&] {
+                const auto report = reportSince(clicked);
+                return report && report->queryItem(QStringLiteral("focus")) == u"To";
+            }, 2000);
+        }
+        QVERIFY2(focused, "the compose page's To field took no focus");
+        session.type(QStringLiteral("ann"));
+        session.key(XK_Tab);
+        session.key(XK_Tab);
+        session.key(XK_Tab);
+        session.type(QStringLiteral("lunch"));
+        QVERIFY(qm::test::waitUntil(
+            [] { return qm::test::lastReportIs(QStringLiteral("ann"), QStringLiteral("lunch")); }, 20000));
+        // Another tab, then the compose tab again: the program asks first.
+        const QString mainWindow = activeWindow(session.name());
+        QVERIFY(!mainWindow.isEmpty() && mainWindow != u"0x0");
+        session.click(area.origin + m_layout.mailTab);
+        session.click(area.origin + m_layout.composeTab);
+        QVERIFY(qm::test::waitUntil([&] {
+            const QString active = activeWindow(session.name());
+            return !active.isEmpty() && active != mainWindow && windowTitle(active, session.name()) == title;
+        }, 20000));
     } else {
         session.key(XK_m, {XK_Alt_L});
     }
-    if (window == u"message box") {
+    if (window == u"message box" || window == u"replace question") {
         QVERIFY(qm::test::waitUntil(
             [&] { return clientTitles(session.name()).count(QStringLiteral("Quillmate")) == 2; }, 20000));
     } else {

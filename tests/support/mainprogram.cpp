@@ -21,7 +21,8 @@ const QByteArray kReportingCompose = R"(<!DOCTYPE html>
 <script>
 setInterval(function () {
   var f = document.forms.compose;
-  var q = new URLSearchParams({to: f.To.value, subj: f.Subj.value});
+  var at = document.hasFocus() && document.activeElement ? document.activeElement.name || '' : '';
+  var q = new URLSearchParams({to: f.To.value, subj: f.Subj.value, focus: at});
   new Image().src = '/report?' + q.toString();
 }, 100);
 </script>

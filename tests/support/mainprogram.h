@@ -11,9 +11,10 @@
 
 namespace qm::test {
 
-// A compose page that reports its To and Subj fields to the fixture server
-// (GET /report?to=..&subj=..) while it is shown, so a test can read a form
-// that lives in another process.
+// A compose page that reports its To and Subj fields and the name of the
+// field that has the keyboard focus to the fixture server
+// (GET /report?to=..&subj=..&focus=..) while it is shown, so a test can read
+// a form that lives in another process.
 extern const QByteArray kReportingCompose;
 // The last report names these.
 bool lastReportIs(const QString &to, const QString &subj);
