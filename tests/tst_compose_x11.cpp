@@ -11,10 +11,8 @@
 #include "platform/controls.h"
 #include "platform/htmldom.h"
 #include "platform/webbrowser.h"
-#include "stores/savedmessage.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -91,15 +89,7 @@ void TestComposeX11::typingAfterFillStaysOutOfAddressBar()
     const QString address = m->AddressCombo->Text();
 
     const QString folder = m_fixture->progDir() + QStringLiteral("savedmgs/Saved/");
-    QDir(folder).removeRecursively();
-    QVERIFY(QDir().mkpath(folder));
-    SavedMessage msg;
-    msg.from = QStringLiteral("Ann Lee <ann@x.test>");
-    msg.to = QStringLiteral("bob@y.test");
-    msg.subject = QStringLiteral("Lunch");
-    msg.date = QStringLiteral("Mon, 9 Dec 2002 10:22:33 -0800");
-    msg.body = QStringLiteral("See you at noon.");
-    QVERIFY(writeFile(folder + SavedMessageFileName(msg), SavedMessageContent(msg)));
+    QVERIFY(putLunchMessage(folder));
 
     // The user's way: the tab, the message, the button.
     QVERIFY(xClick(m->TabStrip2->bar(), m->TabStrip2->bar()->tabRect(2).center()));

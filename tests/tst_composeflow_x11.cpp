@@ -16,9 +16,7 @@
 #include "platform/timer.h"
 #include "platform/webbrowser.h"
 #include "stores/addressbook.h"
-#include "stores/savedmessage.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -825,15 +823,7 @@ void TestComposeFlowX11::draftOnEveryRoad()
         // Send Again is for a message of the sent folder.
         const QString folderName = road == u"send again" ? QStringLiteral("Sent") : QStringLiteral("Saved");
         const QString folder = m_fixture->progDir() + QStringLiteral("savedmgs/") + folderName + u'/';
-        QDir(folder).removeRecursively();
-        QVERIFY(QDir().mkpath(folder));
-        SavedMessage msg;
-        msg.from = QStringLiteral("Ann Lee <ann@x.test>");
-        msg.to = QStringLiteral("bob@y.test");
-        msg.subject = QStringLiteral("Lunch");
-        msg.date = QStringLiteral("Mon, 9 Dec 2002 10:22:33 -0800");
-        msg.body = QStringLiteral("See you at noon.");
-        QVERIFY(writeFile(folder + SavedMessageFileName(msg), SavedMessageContent(msg)));
+        QVERIFY(putLunchMessage(folder));
         m->FillFolderLists();
         for (int i = 0; i < m->ComboFolders2->ListCount(); ++i) {
             if (m->ComboFolders2->List(i) == folderName)

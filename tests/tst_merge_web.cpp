@@ -252,26 +252,37 @@ QString TestMergeWeb::value(const QString &service, QLatin1String ComposeFormNam
 
 bool TestMergeWeb::prepare(const QString &service)
 {
+    const auto failed = [](const char *step) {
+        qWarning("merge set-up: %s", step);
+        return false;
+    };
+    // Loads still under way (the start-up's, an earlier case's) end first.
+    if (!settleBrowsers({m->WebBrowser1, m->WebBrowser3}, 30000))
+        return failed("the browsers did not settle");
     // The merge text an earlier case left in the compose form goes first:
     // opening the compose tab over it would ask.
     if (!navigateAndWait(m->WebBrowser3, QStringLiteral("about:blank")))
-        return false;
+        return failed("the compose browser did not load an empty page");
     if (m->TabStrip2->SelectedIndex() != 1)
         m->TabStrip2->selectTab(1);
     if (!navigateAndWait(m->WebBrowser1, inboxOf(service)))
-        return false;
-    if (!waitUntilIdle(m->WebBrowser3))
-        return false;
+        return failed("the mail tab did not load the inbox");
+    // The inbox's arrival preloads a compose page from the event loop: let
+    // that load come and go before the button starts another.
+    if (!settleBrowsers({m->WebBrowser1, m->WebBrowser3}, 30000))
+        return failed("the browsers did not settle after the inbox");
     // The button opens the compose tab, which loads a fresh compose page.
     if (!waitForDocument(m->WebBrowser3, [&] { m->Command5_Click(); }))
-        return false;
+        return failed("the compose tab loaded no page");
     if (!waitUntilIdle(m->WebBrowser3))
+        return failed("the compose page did not finish");
+    if (m->WebBrowser3->LocationURL() != composeOf(service)) {
+        qWarning("merge set-up: the compose tab shows %s", qPrintable(m->WebBrowser3->LocationURL()));
         return false;
-    if (m->WebBrowser3->LocationURL() != composeOf(service))
-        return false;
+    }
     d = DialogMerge::instance();
     if (!d || !d->isVisible())
-        return false;
+        return failed("no Mail Merge window");
     field(service, &ComposeFormNames::to).setValue(QStringLiteral("typed@x.test"));
     field(service, &ComposeFormNames::cc).setValue(QStringLiteral("boss@x.test"));
     field(service, &ComposeFormNames::bcc).setValue(QStringLiteral("arch@x.test"));

@@ -7,8 +7,10 @@
 #include "platform/controls.h"
 #include "platform/htmldom.h"
 #include "platform/webbrowser.h"
+#include "stores/savedmessage.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace qm::test {
 
@@ -20,6 +22,20 @@ QString inboxOf(const QString &service)
 QString composeOf(const QString &service)
 {
     return service == u"yahoo" ? kYahooCompose : kHotmailCompose;
+}
+
+bool putLunchMessage(const QString &folder)
+{
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder))
+        return false;
+    SavedMessage msg;
+    msg.from = QStringLiteral("Ann Lee <ann@x.test>");
+    msg.to = QStringLiteral("bob@y.test");
+    msg.subject = QStringLiteral("Lunch");
+    msg.date = QStringLiteral("Mon, 9 Dec 2002 10:22:33 -0800");
+    msg.body = QStringLiteral("See you at noon.");
+    return writeFile(folder + SavedMessageFileName(msg), SavedMessageContent(msg));
 }
 
 QString sendPathOf(const QString &service)

@@ -31,6 +31,10 @@ QString composeField(WebBrowser *b, const QString &service, QLatin1String Compos
 void setComposeField(WebBrowser *b, const QString &service, QLatin1String ComposeFormNames::*name,
                      const QString &text);
 
+// Empties the saved-message folder (made when missing) and writes one
+// message into it: Ann Lee's "Lunch" to bob@y.test. False when it fails.
+bool putLunchMessage(const QString &folder);
+
 // The mail tab on inbox, then the compose tab's browser on composeAddress
 // once the compose page that the mail tab preloads has finished. False, with
 // a warning that names the step, when a step fails.
