@@ -5,6 +5,7 @@
 // book another program wrote meanwhile kept beside it; a signal right after
 // the start; and the X server going away under the program.
 
+#include "support/composepage.h"
 #include "support/fixtureserver.h"
 #include "support/mainformfixture.h"
 #include "support/mainprogram.h"
@@ -421,7 +422,12 @@ void TestQuitSignalsX11::initTestCase()
     m_layout.composeTab = tabs->mapTo(m, tabs->tabRect(1).center());
     // The compose tab's browser takes the place of the mail tab's: the
     // page's To field is where it is there.
-    QVERIFY(qm::test::navigateAndWait(m->WebBrowser1, QStringLiteral("http://mail.yahoo.test/ym/compose")));
+    // The start-up's own loads (the start page, its inbox, the compose
+    // preload) end first, so that none takes the compose page's place.
+    QVERIFY(qm::test::settleBrowsers({m->WebBrowser1, m->WebBrowser3}, 30000));
+    const QString compose = QStringLiteral("http://mail.yahoo.test/ym/compose");
+    QVERIFY(qm::test::navigateAndWait(m->WebBrowser1, compose));
+    QVERIFY(qm::test::waitForMailTab(m, {compose}));
     const QRect to = m->WebBrowser1->Document().Forms(QStringLiteral("compose")).elements(QStringLiteral("To"))
                          .boundingRect();
     QVERIFY(!to.isEmpty());
