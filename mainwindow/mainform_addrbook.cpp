@@ -207,6 +207,11 @@ bool MainForm::SaveAddressList(bool askToDrop)
     // A book nobody changed stays as it is on disk, whoever wrote it last.
     if (!bookRowsChanged(rows, sortCol, last_sort_header, open_book_rows))
         return true;
+    // What the change check compares with from now on.
+    const auto takeRowsAsTheBook = [&] {
+        open_book_rows = rows;
+        open_book_rows.first() = bookHeaderAsWritten(rows.first(), sortCol, last_sort_header);
+    };
     const QString name = bookDisplayName(open_address_book);
     const QString changedElsewhere = name + QStringLiteral(" was changed by another program since it was opened.");
     QString target = open_address_book;
@@ -232,9 +237,8 @@ bool MainForm::SaveAddressList(bool askToDrop)
                    MsgIcon::Question, APP_NAME, MsgAnswer::No)
             != MsgAnswer::Yes)
             return false;
-        // Given up: the book is taken as it was read, so no later save point asks again.
-        open_book_rows = rows;
-        open_book_rows.first() = bookHeaderAsWritten(rows.first(), sortCol, last_sort_header);
+        // Given up: no later save point asks about these rows again.
+        takeRowsAsTheBook();
         return true;
     }
     if (target != open_address_book) {
@@ -244,8 +248,7 @@ bool MainForm::SaveAddressList(bool askToDrop)
     }
     open_book_encoding = encoding;
     open_book_stamp = bookStamp(open_address_book);
-    open_book_rows = rows;
-    open_book_rows.first() = bookHeaderAsWritten(rows.first(), sortCol, last_sort_header);
+    takeRowsAsTheBook();
     return true;
 }
 
