@@ -429,15 +429,16 @@ void TestInstall::launcherStartsInstalledMainProgram(const QString &address, con
     QCOMPARE(launcher.exitCode(), 0);
 
     // The launcher has started the program and named it in the lock file
-    // before it ended: that very process runs now (its command line reads
+    // before it ended; once the link has reached the compose page, that very
+    // process is the one main program that runs (looked at only then: on a
+    // busy machine the start may take a while, and its command line reads
     // empty for a moment while quillmain replaces itself by the window program).
     const qint64 started = lockHolder();
     QVERIFY2(started > 0, qPrintable(processesReport()));
-    QTRY_VERIFY2_WITH_TIMEOUT(mainProgramsIn(progDir()).contains(started), qPrintable(processesReport()), 5000);
-    QCOMPARE(argumentsOf(started).mid(1), QStringList{QStringLiteral("mailto")});
     QTRY_VERIFY2_WITH_TIMEOUT(lastReportIs(address, subject),
                               qPrintable(processesReport()), 30000);
     QCOMPARE(mainProgramsIn(progDir()), QList<qint64>{started});
+    QCOMPARE(argumentsOf(started).mid(1), QStringList{QStringLiteral("mailto")});
     stopMainPrograms(progDir());
     QVERIFY(mainProgramsIn(progDir()).isEmpty());
 }
