@@ -4,6 +4,7 @@
 #include "platform/screenfit.h"
 #include "platform/twips.h"
 
+#include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -176,6 +177,17 @@ void frmSplash::Timer1_Timer()
 void frmSplash::Frame1_Click()
 {
     accept();
+}
+
+int frmSplash::exec()
+{
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    setResult(0);
+    show();
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    return result();
 }
 
 void frmSplash::keyPressEvent(QKeyEvent *event)

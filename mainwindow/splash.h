@@ -32,6 +32,12 @@ public:
     void Timer1_Timer();
     void Frame1_Click();
 
+    // As QDialog::exec(), but also returns when the splash closes while it is
+    // being shown: Qt runs the pending events inside show() for a splash
+    // window before the application's loop runs, and a close there (its
+    // timer, a quit request) would leave QDialog::exec() waiting for ever.
+    int exec() override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 

@@ -79,6 +79,7 @@ private slots:
     void splashCloses_data();
     void splashCloses();
     void splashLayoutAndTimer();
+    void splashClosedWhileItShows();
     void splashSeam();
     void welcomeDialog_data();
     void welcomeDialog();
@@ -160,6 +161,26 @@ void TestDialogs::splashLayoutAndTimer()
     s.Timer1_Timer();
     QVERIFY(!s.Timer1->isActive()); // fires once
     QCOMPARE(s.result(), int(QDialog::Accepted));
+}
+
+// Showing a splash window runs the events already due: a close among them
+// (here its own timer) ends the splash before its loop would start.
+void TestDialogs::splashClosedWhileItShows()
+{
+    frmSplash s;
+    s.Timer1->start(0);
+    bool stuck = false;
+    QTimer escape; // ends a splash loop that would wait for ever
+    escape.setSingleShot(true);
+    connect(&escape, &QTimer::timeout, this, [&] {
+        stuck = true;
+        s.show();
+        s.hide();
+    });
+    escape.start(5000);
+    QCOMPARE(s.exec(), int(QDialog::Accepted));
+    QVERIFY(!stuck);
+    QVERIFY(s.isHidden());
 }
 
 void TestDialogs::splashSeam()

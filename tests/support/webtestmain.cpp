@@ -165,7 +165,19 @@ bool waitForDocument(qm::WebBrowser *browser, const std::function<void()> &actio
 
 bool navigateAndWait(qm::WebBrowser *browser, const QString &address, int timeoutMs)
 {
-    return waitForDocument(browser, [&] { browser->Navigate(address); }, timeoutMs);
+    // Only a document that follows this navigation's start counts: one still
+    // queued from the load before it would end the wait while the old page
+    // is shown. The engine asks nothing before an about: page.
+    bool started = address.startsWith(QLatin1String("about:"));
+    int complete = 0;
+    QObject guard;
+    QObject::connect(browser, &qm::WebBrowser::BeforeNavigate2, &guard, [&] { started = true; });
+    QObject::connect(browser, &qm::WebBrowser::DocumentComplete, &guard, [&] {
+        if (started)
+            ++complete;
+    });
+    browser->Navigate(address);
+    return waitUntil([&] { return complete > 0 && !browser->Busy(); }, timeoutMs);
 }
 
 bool waitUntilIdle(qm::WebBrowser *browser, int timeoutMs)
